@@ -256,8 +256,13 @@ bool Receive(Connection& connection)
 std::string InstanceFolder()
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string folder = runtime && runtime[0] == '/' ? std::string(runtime) + "/tidewren"
-                                                      : "/tmp/tidewren-" + std::to_string(getuid());
+    std::string folder = "/tmp/tidewren-" + std::to_string(getuid());
+    if (runtime && runtime[0] == '/') {
+        folder = runtime;
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        folder += "/tidewren";
+    }
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return {};
     struct stat info{};
