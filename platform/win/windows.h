@@ -11,3 +11,5 @@
 #include "platform/win/handles.h"
 #include "platform/win/module.h"
 #include "platform/win/shell.h"
+#include "platform/win/window.h"
+#include "platform/win/instances.h"
