@@ -1,7 +1,8 @@
 #include "platform/d3dx9/image_decode.h"
 
+#include "platform/win/host_path.h"
+
 #include <cstring>
-#include <string>
 
 namespace tw::d3dx {
 
@@ -30,11 +31,7 @@ FILE* OpenHostFile(const char* path)
 {
     if (!path)
         return nullptr;
-    std::string hostPath(path);
-    for (char& c : hostPath)
-        if (c == '\\')
-            c = '/';
-    return std::fopen(hostPath.c_str(), "rb");
+    return std::fopen(tw::host::HostPath(path).c_str(), "rb");
 }
 
 bool ReadHostFile(const char* path, std::vector<BYTE>& bytes)

@@ -47,7 +47,8 @@ bool ReadDds(const BYTE* data, size_t size, bool headerOnly, DecodedImage& image
 void StartArgbImage(DecodedImage& image, UINT width, UINT height, D3DFORMAT reported, D3DXIMAGE_FILEFORMAT file,
                     bool headerOnly);
 
-// Image files by the system's path ("\" or "/" as separators); null or false when they cannot be read.
+// Image files by the system's path (either separator; letter case resolved as the file functions do);
+// null or false when they cannot be read.
 FILE* OpenHostFile(const char* path);
 bool ReadHostFile(const char* path, std::vector<BYTE>& bytes);
 

@@ -98,6 +98,24 @@ bool HeaderSize(jpeg_decompress_struct& cinfo, UINT* width, UINT* height)
     return true;
 }
 
+// The header of a JPEG from whatever source attach sets up.
+template <typename Attach>
+bool QueryHeader(Attach attach, UINT* width, UINT* height)
+{
+    jpeg_decompress_struct cinfo;
+    ErrorManager errors;
+    jpeg_source_mgr source;
+    InstallErrors(cinfo, errors);
+    volatile bool ok = false;
+    if (setjmp(errors.jump) == 0) {
+        jpeg_create_decompress(&cinfo);
+        attach(cinfo, source);
+        ok = HeaderSize(cinfo, width, height);
+    }
+    jpeg_destroy_decompress(&cinfo);
+    return ok;
+}
+
 }  // namespace
 
 bool JpegImage::ReadSize(const char* path, UINT* width, UINT* height)
@@ -107,16 +125,8 @@ bool JpegImage::ReadSize(const char* path, UINT* width, UINT* height)
     FILE* file = tw::d3dx::OpenHostFile(path);
     if (!file)
         return false;
-    jpeg_decompress_struct cinfo;
-    ErrorManager errors;
-    InstallErrors(cinfo, errors);
-    volatile bool ok = false;
-    if (setjmp(errors.jump) == 0) {
-        jpeg_create_decompress(&cinfo);
-        jpeg_stdio_src(&cinfo, file);
-        ok = HeaderSize(cinfo, width, height);
-    }
-    jpeg_destroy_decompress(&cinfo);
+    bool ok = QueryHeader([file](jpeg_decompress_struct& cinfo, jpeg_source_mgr&) { jpeg_stdio_src(&cinfo, file); },
+                          width, height);
     std::fclose(file);
     return ok;
 }
@@ -125,18 +135,9 @@ bool JpegImage::ReadSizeFromMemory(const BYTE* data, size_t size, UINT* width, U
 {
     if (!data || !size || !width || !height)
         return false;
-    jpeg_decompress_struct cinfo;
-    ErrorManager errors;
-    jpeg_source_mgr source;
-    InstallErrors(cinfo, errors);
-    volatile bool ok = false;
-    if (setjmp(errors.jump) == 0) {
-        jpeg_create_decompress(&cinfo);
-        UseMemorySource(cinfo, source, data, size);
-        ok = HeaderSize(cinfo, width, height);
-    }
-    jpeg_destroy_decompress(&cinfo);
-    return ok;
+    return QueryHeader([data, size](jpeg_decompress_struct& cinfo,
+                                    jpeg_source_mgr& source) { UseMemorySource(cinfo, source, data, size); },
+                       width, height);
 }
 
 UINT JpegImage::ScaleDivisor(UINT reduction)

@@ -314,11 +314,11 @@ TEST(ImageInfo, DetectsTheFormatByContentNotByName)
     EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(nullptr, 10, &info), D3DERR_INVALIDCALL);
 }
 
-TEST(ImageInfo, AcceptsBackslashSeparators)
+TEST(ImageInfo, AcceptsBackslashesAndOtherLetterCase)
 {
     TempFolder folder;
     folder.Write("sub/pic.bmp", WriteBmp(PatternPixels(3, 3, 2, false), 3, 3, 1, false));
-    std::string path = folder.Path() + "sub\\pic.bmp";
+    std::string path = folder.Path() + "SUB\\Pic.BMP";
     D3DXIMAGE_INFO info{};
     EXPECT_EQ(D3DXGetImageInfoFromFileA(path.c_str(), &info), S_OK);
     EXPECT_EQ(info.Width, 3u);
