@@ -164,3 +164,11 @@ struct D3DVIEWPORT9 {
     float MinZ, MaxZ;
 };
 static_assert(sizeof(D3DVIEWPORT9) == 24);
+
+struct D3DDISPLAYMODE {
+    UINT Width;
+    UINT Height;
+    UINT RefreshRate;
+    D3DFORMAT Format;
+};
+static_assert(sizeof(D3DDISPLAYMODE) == 16);
