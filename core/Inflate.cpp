@@ -394,7 +394,7 @@ InflateResult InflateRaw(const BYTE* source, size_t sourceLength, BYTE* destinat
             r = InflateResult::BadData;
         }
         if (r != InflateResult::Ok)
-            return r;
+            return br.ConsumedPastEnd() ? InflateResult::Truncated : r;
     } while (!final);
     if (br.ConsumedPastEnd())
         return InflateResult::Truncated;

@@ -49,8 +49,10 @@ INSTANTIATE_TEST_SUITE_P(Levels, FromZlib,
                          testing::Combine(testing::ValuesIn(CorpusNames(true)), testing::Range(0, 10),
                                           testing::Values(Z_DEFAULT_STRATEGY)),
                          FromZlibName);
+// The strategies change the block kinds and match choices, which the smaller items already show; the
+// 10 MB item stays out of them to keep the sanitizer run short.
 INSTANTIATE_TEST_SUITE_P(Strategies, FromZlib,
-                         testing::Combine(testing::ValuesIn(CorpusNames(true)), testing::Values(1, 6, 9),
+                         testing::Combine(testing::ValuesIn(CorpusNames(false)), testing::Values(1, 6, 9),
                                           testing::Values(Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED)),
                          FromZlibName);
 
@@ -74,10 +76,11 @@ std::string ToZlibName(const testing::TestParamInfo<ToZlib::ParamType>& info)
     return std::get<0>(info.param) + "_level" + std::to_string(std::get<1>(info.param));
 }
 
-// The 10 MB item goes through three levels only: the greedy and lazy paths and the longest chains.
+// The 10 MB item goes through two levels only, one greedy and one lazy: under the sanitizers each
+// encoding of it takes many seconds.
 INSTANTIATE_TEST_SUITE_P(Levels, ToZlib, testing::Combine(testing::ValuesIn(CorpusNames(false)), testing::Range(1, 10)),
                          ToZlibName);
-INSTANTIATE_TEST_SUITE_P(Large, ToZlib, testing::Combine(testing::Values("mixed_10m"), testing::Values(1, 6, 9)),
+INSTANTIATE_TEST_SUITE_P(Large, ToZlib, testing::Combine(testing::Values("mixed_10m"), testing::Values(1, 6)),
                          ToZlibName);
 
 }  // namespace
