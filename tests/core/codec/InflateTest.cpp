@@ -194,6 +194,25 @@ Bytes Dynamic(const std::vector<int>& literal, const std::vector<int>& distance)
     return w.bytes();
 }
 
+// A final dynamic block declaring 257 + literalExtra literal/length and one distance length, with the
+// code-length code's lengths from lengthOf(symbol), then the given bits.
+template <typename LengthOf>
+Bytes CodeLengthStream(int literalExtra, LengthOf lengthOf, std::initializer_list<std::pair<uint32_t, int>> bits)
+{
+    StreamWriter w;
+    w.Bits(1, 1);
+    w.Bits(2, 2);
+    w.Bits(uint32_t(literalExtra), 5);
+    w.Bits(0, 5);
+    w.Bits(19 - 4, 4);
+    for (int i = 0; i < 19; ++i)
+        w.Bits(uint32_t(lengthOf(deflate_format::kCodeLengthOrder[i])), 3);
+    for (auto [v, n] : bits)
+        w.Bits(v, n);
+    w.Bits(0, 32);
+    return w.bytes();
+}
+
 std::vector<BadStream> BadStreams()
 {
     std::vector<BadStream> cases;
@@ -213,50 +232,15 @@ std::vector<BadStream> BadStreams()
                      InflateResult::BadData});
     cases.push_back({"incomplete_distance_codes", Dynamic(Lengths(257, {{'a', 1}, {256, 1}}), {2}), InflateResult::BadData});
     cases.push_back({"no_end_of_block_code", Dynamic(Lengths(257, {{'a', 1}, {'b', 1}}), {1}), InflateResult::BadData});
-    {
-        // Every code-length symbol gets one bit: over-subscribed.
-        StreamWriter w;
-        w.Bits(1, 1);
-        w.Bits(2, 2);
-        w.Bits(0, 5);
-        w.Bits(0, 5);
-        w.Bits(19 - 4, 4);
-        for (int i = 0; i < 19; ++i)
-            w.Bits(1, 3);
-        w.Bits(0, 32);
-        cases.push_back({"oversubscribed_code_length_codes", w.bytes(), InflateResult::BadData});
-    }
-    {
-        // A repeat (symbol 16) with no length before it.
-        StreamWriter w;
-        w.Bits(1, 1);
-        w.Bits(2, 2);
-        w.Bits(0, 5);
-        w.Bits(0, 5);
-        w.Bits(19 - 4, 4);
-        for (int i = 0; i < 19; ++i)
-            w.Bits(deflate_format::kCodeLengthOrder[i] == 16 || deflate_format::kCodeLengthOrder[i] == 0 ? 1 : 0, 3);
-        w.Code(1, 1);  // symbol 16
-        w.Bits(0, 32);
-        cases.push_back({"repeat_without_previous", w.bytes(), InflateResult::BadData});
-    }
-    {
-        // A zero run (symbol 18, 138 zeros) that runs past the 258 + 1 declared lengths.
-        StreamWriter w;
-        w.Bits(1, 1);
-        w.Bits(2, 2);
-        w.Bits(1, 5);
-        w.Bits(0, 5);
-        w.Bits(19 - 4, 4);
-        for (int i = 0; i < 19; ++i)
-            w.Bits(deflate_format::kCodeLengthOrder[i] == 18 || deflate_format::kCodeLengthOrder[i] == 1 ? 1 : 0, 3);
-        w.Code(1, 1);  // symbol 18
-        w.Bits(127, 7);
-        w.Code(1, 1);
-        w.Bits(127, 7);
-        w.Bits(0, 32);
-        cases.push_back({"run_past_declared_lengths", w.bytes(), InflateResult::BadData});
-    }
+    // Every code-length symbol gets one bit: over-subscribed.
+    cases.push_back({"oversubscribed_code_length_codes", CodeLengthStream(0, [](int) { return 1; }, {}), InflateResult::BadData});
+    // Symbols 0 and 16 get one bit each (16 has code 1): a repeat with no length before it.
+    cases.push_back({"repeat_without_previous", CodeLengthStream(0, [](int s) { return s == 0 || s == 16 ? 1 : 0; }, {{1, 1}}),
+                     InflateResult::BadData});
+    // Symbols 1 and 18 (code 1): two runs of 138 zeros, past the 258 + 1 declared lengths.
+    cases.push_back({"run_past_declared_lengths",
+                     CodeLengthStream(1, [](int s) { return s == 1 || s == 18 ? 1 : 0; }, {{1, 1}, {127, 7}, {1, 1}, {127, 7}}),
+                     InflateResult::BadData});
     cases.push_back({"not_final_then_end", {0x00, 0x00, 0x00, 0xFF, 0xFF}, InflateResult::Truncated});
     return cases;
 }
