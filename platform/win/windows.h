@@ -11,3 +11,8 @@
 #include "platform/win/handles.h"
 #include "platform/win/module.h"
 #include "platform/win/shell.h"
+#include "platform/win/process.h"
+#include "platform/win/registry.h"
+#include "platform/win/semaphore.h"
+#include "platform/win/system.h"
+#include "platform/win/text.h"
