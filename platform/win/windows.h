@@ -16,3 +16,5 @@
 #include "platform/win/semaphore.h"
 #include "platform/win/system.h"
 #include "platform/win/text.h"
+#include "platform/win/window.h"
+#include "platform/win/instances.h"
