@@ -158,6 +158,13 @@ struct D3DSURFACE_DESC {
 static_assert(D3DERR_INVALIDCALL == (HRESULT)0x8876086Cu && D3DERR_OUTOFVIDEOMEMORY == (HRESULT)0x8876017Cu);
 static_assert(D3DERR_DEVICELOST == (HRESULT)0x88760868u && D3DERR_DEVICENOTRESET == (HRESULT)0x88760869u);
 
+// The viewport in render-target pixels, with its depth range.
+struct D3DVIEWPORT9 {
+    DWORD X, Y, Width, Height;
+    float MinZ, MaxZ;
+};
+static_assert(sizeof(D3DVIEWPORT9) == 24);
+
 // Presentation, adapters and devices.
 enum D3DDEVTYPE : DWORD {
     D3DDEVTYPE_HAL = 1,
@@ -235,15 +242,6 @@ struct D3DPRESENT_PARAMETERS {
 };
 
 // Drawing records.
-struct D3DVIEWPORT9 {
-    DWORD X;
-    DWORD Y;
-    DWORD Width;
-    DWORD Height;
-    float MinZ;
-    float MaxZ;
-};
-
 enum D3DLIGHTTYPE : DWORD {
     D3DLIGHT_POINT = 1,
     D3DLIGHT_SPOT = 2,
@@ -273,7 +271,7 @@ struct D3DMATERIAL9 {
     D3DCOLORVALUE Emissive;
     float Power;
 };
-static_assert(sizeof(D3DVIEWPORT9) == 24 && sizeof(D3DLIGHT9) == 104 && sizeof(D3DMATERIAL9) == 68);
+static_assert(sizeof(D3DLIGHT9) == 104 && sizeof(D3DMATERIAL9) == 68);
 
 enum D3DPRIMITIVETYPE : DWORD {
     D3DPT_POINTLIST = 1,
