@@ -153,6 +153,8 @@ private:
     };
     // Checks the streams and brings GL up to the state; D3DERR_INVALIDCALL draws nothing.
     HRESULT PrepareDraw(const GlStream* streams);
+    // The set streams whose buffers exist; the others stay empty.
+    void CollectStreams(GlStream* streams) const;
     void FlushFixedState();
     Program* FlushProgram();
     void FlushTextures();

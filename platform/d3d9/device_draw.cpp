@@ -350,6 +350,15 @@ UINT Device::StreamUpload(const void* data, UINT bytes, UINT alignment, bool ind
     return start;
 }
 
+void Device::CollectStreams(GlStream* streams) const
+{
+    for (UINT i = 0; i < kStreamCount; ++i) {
+        const StreamSource& s = state_.streams[i];
+        if (s.buffer && s.buffer->Store().Valid())
+            streams[i] = {s.buffer->Store().GlName(), s.offset, s.stride};
+    }
+}
+
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount)
 {
     GLenum mode;
@@ -359,14 +368,12 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT prim
     if (lostPhase_ != LostPhase::Ok)
         return D3D_OK;
     GlStream streams[kStreamCount]{};
+    CollectStreams(streams);
     for (UINT i = 0; i < kStreamCount; ++i) {
         const StreamSource& s = state_.streams[i];
-        if (s.buffer && s.buffer->Store().Valid()) {
-            if (uint64_t(startVertex + vertices) * s.stride + s.offset > s.buffer->Store().Size() &&
-                (state_.declaration && (state_.declaration->StreamMask() & (1u << i))))
-                return D3DERR_INVALIDCALL;
-            streams[i] = {s.buffer->Store().GlName(), s.offset, s.stride};
-        }
+        if (streams[i].buffer && state_.declaration && (state_.declaration->StreamMask() & (1u << i)) &&
+            uint64_t(startVertex + vertices) * s.stride + s.offset > s.buffer->Store().Size())
+            return D3DERR_INVALIDCALL;
     }
     HRESULT hr = PrepareDraw(streams);
     if (FAILED(hr))
@@ -390,11 +397,7 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex,
     if (lostPhase_ != LostPhase::Ok)
         return D3D_OK;
     GlStream streams[kStreamCount]{};
-    for (UINT i = 0; i < kStreamCount; ++i) {
-        const StreamSource& s = state_.streams[i];
-        if (s.buffer && s.buffer->Store().Valid())
-            streams[i] = {s.buffer->Store().GlName(), s.offset, s.stride};
-    }
+    CollectStreams(streams);
     HRESULT hr = PrepareDraw(streams);
     if (FAILED(hr))
         return hr;

@@ -329,6 +329,16 @@ uint32_t LinkProgram(const std::string& vertex, const std::string& fragment)
     return program;
 }
 
+std::unique_ptr<Program> BuildProgram(const std::string& vertex, const std::string& fragment)
+{
+    auto program = std::make_unique<Program>();
+    program->name = LinkProgram(vertex, fragment);
+    if (!program->name)
+        return nullptr;
+    program->FindUniforms();
+    return program;
+}
+
 void Program::FindUniforms()
 {
     auto at = [&](const char* uniform) { return glGetUniformLocation(name, uniform); };
@@ -364,11 +374,9 @@ Program* FixedFunction::Get(const FfKey& key)
     auto found = programs_.find(key);
     if (found != programs_.end())
         return found->second.get();
-    auto program = std::make_unique<Program>();
-    program->name = LinkProgram(VertexSource(key), FragmentSource(key));
-    if (!program->name)
+    std::unique_ptr<Program> program = BuildProgram(VertexSource(key), FragmentSource(key));
+    if (!program)
         return nullptr;
-    program->FindUniforms();
     Program* result = program.get();
     programs_.emplace(key, std::move(program));
     return result;

@@ -55,6 +55,8 @@ std::string VertexSource(const FfKey& key);
 std::string FragmentSource(const FfKey& key);
 // Compiles and links; 0 on failure.
 uint32_t LinkProgram(const std::string& vertex, const std::string& fragment);
+// A linked program with its uniforms found; null on failure.
+std::unique_ptr<Program> BuildProgram(const std::string& vertex, const std::string& fragment);
 
 class FixedFunction {
 public:

@@ -67,11 +67,9 @@ Program* ShaderLinker::Get(const VertexShader* vertex, const PixelShader* pixel,
         return found->second.get();
     std::string vs = vertex ? WrapVertexShader(vertex->Source()) : VertexSource(fixed);
     std::string fs = pixel ? WrapPixelShader(pixel->Source()) : FragmentSource(fixed);
-    auto program = std::make_unique<Program>();
-    program->name = LinkProgram(vs, fs);
-    if (!program->name)
+    std::unique_ptr<Program> program = BuildProgram(vs, fs);
+    if (!program)
         return nullptr;
-    program->FindUniforms();
     Program* result = program.get();
     programs_.emplace(key, std::move(program));
     return result;
