@@ -41,6 +41,17 @@ bool SetTextExtension(char* path)
     return true;
 }
 
+// Hands a fresh read's bytes over to an existing Blob.
+bool MoveInto(Blob* read, Blob* to)
+{
+    if (!read)
+        return false;
+    to->Adopt(read->size, read->data);
+    read->data = nullptr;
+    delete read;
+    return true;
+}
+
 }  // namespace
 
 DataStream::~DataStream() { Close(); }
@@ -223,18 +234,7 @@ Blob* DataStream::ReadBlob()
     return blob;
 }
 
-bool DataStream::ReadBlobInto(Blob* blob)
-{
-    if (!blob)
-        return false;
-    Blob* read = ReadBlob();
-    if (!read)
-        return false;
-    blob->Adopt(read->size, read->data);
-    read->data = nullptr;
-    delete read;
-    return true;
-}
+bool DataStream::ReadBlobInto(Blob* blob) { return blob && MoveInto(ReadBlob(), blob); }
 
 bool DataStream::WriteBlob(const Blob* blob)
 {
@@ -258,18 +258,7 @@ Blob* DataStream::ReadAll()
     return blob;
 }
 
-bool DataStream::ReadAllInto(Blob* blob)
-{
-    if (!blob)
-        return false;
-    Blob* read = ReadAll();
-    if (!read)
-        return false;
-    blob->Adopt(read->size, read->data);
-    read->data = nullptr;
-    delete read;
-    return true;
-}
+bool DataStream::ReadAllInto(Blob* blob) { return blob && MoveInto(ReadAll(), blob); }
 
 Blob* DataStream::ReadPackedBlock()
 {
