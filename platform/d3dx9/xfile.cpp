@@ -1,6 +1,7 @@
 #include "platform/d3dx9/xfile.h"
 
 #include "platform/d3dx9/xfile_parser.h"
+#include "platform/win/host_path.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -27,9 +28,10 @@ HRESULT AnswerUnknown(Interface* self, REFIID riid, void** object)
     return E_NOINTERFACE;
 }
 
+// The path follows the layer's path rules; a folder is not a file.
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes)
 {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    int fd = open(tw::host::HostPath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat info;

@@ -177,5 +177,12 @@ static_assert(sizeof(RECT) == 16 && sizeof(POINT) == 8 && sizeof(FILETIME) == 8 
 #define GetGValue(c) (LOBYTE(((WORD)(c)) >> 8))
 #define GetBValue(c) (LOBYTE((c) >> 16))
 
+struct SECURITY_ATTRIBUTES {
+    DWORD nLength;
+    LPVOID lpSecurityDescriptor;
+    BOOL bInheritHandle;
+};
+typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
+
 typedef size_t SIZE_T;
 typedef GUID* LPGUID;

@@ -383,6 +383,14 @@ TEST_F(XFileTest, ReadsFromAFile)
     EnumPtr owned(file);
     EXPECT_EQ(Locked(ChildOf(file, 0).get()), SampleBytes());
 
+    // The system's own spelling: "\" separators and another letter case.
+    std::string windowsPath = folder.Path() + "SAMPLE.X";
+    for (char& c : windowsPath)
+        c = c == '/' ? '\\' : c;
+    ASSERT_EQ(m_file->CreateEnumObject(windowsPath.c_str(), D3DXF_FILELOAD_FROMFILE, &file), S_OK);
+    EnumPtr second(file);
+    EXPECT_EQ(Locked(ChildOf(file, 0).get()), SampleBytes());
+
     file = reinterpret_cast<ID3DXFileEnumObject*>(1);
     EXPECT_TRUE(FAILED(m_file->CreateEnumObject((folder / "missing.x").c_str(), D3DXF_FILELOAD_FROMFILE, &file)));
     EXPECT_EQ(file, nullptr);

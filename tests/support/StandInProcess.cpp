@@ -1,0 +1,106 @@
+#include "tests/support/StandInProcess.h"
+
+#include "tests/support/TempFolder.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+extern char** environ;
+
+StandInProcess::~StandInProcess()
+{
+    if (m_pid > 0) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+}
+
+bool StandInProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::string& folder, const std::string& outputFile)
+{
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    if (!outputFile.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int failed = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed)
+        m_pid = 0;
+    return !failed;
+}
+
+bool StandInProcess::WaitForLine(const std::string& file, const std::string& line)
+{
+    // A generous bound: only a broken stand-in takes this long, and the test then fails.
+    for (int round = 0; round < 3000; ++round) {
+        if (HasLine(TempFolder::Read(file), line))
+            return true;
+        if (m_pid <= 0)
+            return false;
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = 0;
+            m_exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return HasLine(TempFolder::Read(file), line);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+int StandInProcess::Wait()
+{
+    if (m_pid <= 0)
+        return m_exit;
+    int status = 0;
+    pid_t ended = waitpid(m_pid, &status, 0);
+    m_pid = 0;
+    return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+PrivateRuntimeFolder::PrivateRuntimeFolder(const std::string& folder)
+{
+    if (const char* previous = std::getenv("XDG_RUNTIME_DIR")) {
+        m_had = true;
+        m_previous = previous;
+    }
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+}
+
+PrivateRuntimeFolder::~PrivateRuntimeFolder()
+{
+    if (m_had)
+        setenv("XDG_RUNTIME_DIR", m_previous.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+}
+
+bool HasLine(const std::string& text, const std::string& line)
+{
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            return false;  // an unfinished last line is still being written
+        if (text.compare(start, end - start, line) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}

@@ -1,0 +1,46 @@
+// A process that tests start and stop: the instance stand-in or the program itself. The environment is
+// the test's own at the time of Start (so a private XDG_RUNTIME_DIR set before reaches it).
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+class StandInProcess {
+public:
+    StandInProcess() = default;
+    ~StandInProcess();
+    StandInProcess(const StandInProcess&) = delete;
+    StandInProcess& operator=(const StandInProcess&) = delete;
+
+    // Starts program with arguments in folder (empty: the current one), its output into outputFile
+    // (empty: inherited).
+    bool Start(const std::string& program, const std::vector<std::string>& arguments,
+               const std::string& folder = "", const std::string& outputFile = "");
+    // Waits until the file holds the line, or the process ended; true when the line is there.
+    bool WaitForLine(const std::string& file, const std::string& line);
+    // Waits for the end; the exit status, or -1 when it did not exit normally.
+    int Wait();
+    pid_t Pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = 0;
+    int m_exit = -1;  // once reaped
+};
+
+// Points XDG_RUNTIME_DIR at a folder of its own for as long as it lives.
+class PrivateRuntimeFolder {
+public:
+    explicit PrivateRuntimeFolder(const std::string& folder);
+    ~PrivateRuntimeFolder();
+    PrivateRuntimeFolder(const PrivateRuntimeFolder&) = delete;
+    PrivateRuntimeFolder& operator=(const PrivateRuntimeFolder&) = delete;
+
+private:
+    bool m_had = false;
+    std::string m_previous;
+};
+
+// Whether text holds line as one whole line.
+bool HasLine(const std::string& text, const std::string& line);
