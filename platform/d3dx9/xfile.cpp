@@ -14,19 +14,34 @@ using tw::xfile::Node;
 
 const GUID kIidUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
+// Reference counting and IUnknown for the three interfaces; the object deletes itself at zero.
 template <class Interface>
-HRESULT AnswerUnknown(Interface* self, REFIID riid, void** object)
-{
-    if (!object)
-        return E_POINTER;
-    if (riid == kIidUnknown) {
-        *object = static_cast<IUnknown*>(self);
-        self->AddRef();
-        return S_OK;
+class ComObject : public Interface {
+public:
+    HRESULT QueryInterface(REFIID riid, void** object) override
+    {
+        if (!object)
+            return E_POINTER;
+        if (riid == kIidUnknown) {
+            *object = static_cast<IUnknown*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
     }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override
+    {
+        ULONG left = --m_refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+private:
+    ULONG m_refs = 1;
+};
 
 // The path follows the layer's path rules; a folder is not a file.
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes)
@@ -51,24 +66,12 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes)
     return ok;
 }
 
-class XFile;
-
-class XFileEnum final : public ID3DXFileEnumObject {
+class XFileEnum final : public ComObject<ID3DXFileEnumObject> {
 public:
     XFileEnum(ID3DXFile* file, std::vector<std::unique_ptr<Node>> objects)
         : m_file(file), m_objects(std::move(objects))
     {
         m_file->AddRef();
-    }
-
-    HRESULT QueryInterface(REFIID riid, void** object) override { return AnswerUnknown(this, riid, object); }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
     }
 
     HRESULT GetFile(ID3DXFile** file) override
@@ -91,26 +94,15 @@ public:
 private:
     ~XFileEnum() override { m_file->Release(); }
 
-    ULONG m_refs = 1;
     ID3DXFile* m_file;
     std::vector<std::unique_ptr<Node>> m_objects;
 };
 
-class XFileData final : public ID3DXFileData {
+class XFileData final : public ComObject<ID3DXFileData> {
 public:
     XFileData(XFileEnum* owner, const Node* node, bool reference) : m_owner(owner), m_node(node), m_reference(reference)
     {
         m_owner->AddRef();
-    }
-
-    HRESULT QueryInterface(REFIID riid, void** object) override { return AnswerUnknown(this, riid, object); }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
     }
 
     HRESULT GetEnum(ID3DXFileEnumObject** enumObject) override
@@ -198,7 +190,6 @@ public:
 private:
     ~XFileData() override { m_owner->Release(); }
 
-    ULONG m_refs = 1;
     XFileEnum* m_owner;
     const Node* m_node;
     bool m_reference;
@@ -215,18 +206,8 @@ HRESULT XFileEnum::GetChild(SIZE_T index, ID3DXFileData** data)
     return S_OK;
 }
 
-class XFile final : public ID3DXFile {
+class XFile final : public ComObject<ID3DXFile> {
 public:
-    HRESULT QueryInterface(REFIID riid, void** object) override { return AnswerUnknown(this, riid, object); }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
     HRESULT CreateEnumObject(LPCVOID source, D3DXF_FILELOADOPTIONS options,
                              ID3DXFileEnumObject** enumObject) override
     {
@@ -270,7 +251,6 @@ public:
 private:
     ~XFile() override = default;
 
-    ULONG m_refs = 1;
     tw::xfile::TemplateSet m_templates;
 };
 

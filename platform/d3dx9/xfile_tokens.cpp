@@ -108,6 +108,17 @@ bool TokenReader::Take(void* out, size_t count)
     return true;
 }
 
+bool TokenReader::TakeInteger(Token& token)
+{
+    uint32_t value;
+    if (!Take(&value, 4))
+        return false;
+    token.kind = TokenKind::Integer;
+    token.integer = value;
+    token.real = value;
+    return true;
+}
+
 namespace {
 
 bool IsNameStart(uint8_t c)
@@ -168,6 +179,29 @@ void ClassifyName(Token& token)
             return;
         }
     }
+}
+
+// The marks of the grammar: their character in the text encoding and their token in the binary one.
+// The dot is left out of the text side, where it may also start a number.
+struct Punctuation {
+    char text;
+    uint16_t id;
+    TokenKind kind;
+};
+
+const Punctuation* FindPunctuation(char text, uint16_t id)
+{
+    static const Punctuation marks[] = {
+        {'{', 10, TokenKind::OBrace},   {'}', 11, TokenKind::CBrace},    {'(', 12, TokenKind::OParen},
+        {')', 13, TokenKind::CParen},   {'[', 14, TokenKind::OBracket},  {']', 15, TokenKind::CBracket},
+        {0, 16, TokenKind::OAngle},     {0, 17, TokenKind::CAngle},      {0, 18, TokenKind::Dot},
+        {',', 19, TokenKind::Comma},    {';', 20, TokenKind::Semicolon},
+    };
+    for (const Punctuation& mark : marks) {
+        if ((text && mark.text == text) || (id && mark.id == id))
+            return &mark;
+    }
+    return nullptr;
 }
 
 int HexValue(uint8_t c)
@@ -238,28 +272,12 @@ Token TokenReader::ReadText()
 
     Token token;
     const uint8_t c = *m_pos;
-    auto single = [&](TokenKind kind) {
+    if (const Punctuation* mark = FindPunctuation(c, 0)) {
         ++m_pos;
-        token.kind = kind;
+        token.kind = mark->kind;
         return token;
-    };
+    }
     switch (c) {
-    case '{':
-        return single(TokenKind::OBrace);
-    case '}':
-        return single(TokenKind::CBrace);
-    case '(':
-        return single(TokenKind::OParen);
-    case ')':
-        return single(TokenKind::CParen);
-    case '[':
-        return single(TokenKind::OBracket);
-    case ']':
-        return single(TokenKind::CBracket);
-    case ',':
-        return single(TokenKind::Comma);
-    case ';':
-        return single(TokenKind::Semicolon);
     case '<':
         if (!ParseGuid(m_pos, m_end, token.guid))
             return Fail();
@@ -279,8 +297,11 @@ Token TokenReader::ReadText()
         break;
     }
 
-    if (c == '.' && !(m_end - m_pos >= 2 && m_pos[1] >= '0' && m_pos[1] <= '9'))
-        return single(TokenKind::Dot);
+    if (c == '.' && !(m_end - m_pos >= 2 && m_pos[1] >= '0' && m_pos[1] <= '9')) {
+        ++m_pos;
+        token.kind = TokenKind::Dot;
+        return token;
+    }
 
     if (IsNameStart(c)) {
         const uint8_t* start = m_pos;
@@ -337,13 +358,8 @@ Token TokenReader::ReadBinary()
                         return Fail();
                     token.real = value;
                 }
-            } else {
-                uint32_t value;
-                if (!Take(&value, 4))
-                    return Fail();
-                token.kind = TokenKind::Integer;
-                token.integer = value;
-                token.real = value;
+            } else if (!TakeInteger(token)) {
+                return Fail();
             }
             return token;
         }
@@ -365,15 +381,8 @@ Token TokenReader::ReadBinary()
             m_pos += count;
             return token;
         }
-        case 3: {
-            uint32_t value;
-            if (!Take(&value, 4))
-                return Fail();
-            token.kind = TokenKind::Integer;
-            token.integer = value;
-            token.real = value;
-            return token;
-        }
+        case 3:
+            return TakeInteger(token) ? token : Fail();
         case 5:
             if (!Take(&token.guid.Data1, 4) || !Take(&token.guid.Data2, 2) || !Take(&token.guid.Data3, 2) ||
                 !Take(token.guid.Data4, 8))
@@ -392,21 +401,14 @@ Token TokenReader::ReadBinary()
             m_listIsReal = id == 7;
             continue;
         }
-        case 10: token.kind = TokenKind::OBrace; return token;
-        case 11: token.kind = TokenKind::CBrace; return token;
-        case 12: token.kind = TokenKind::OParen; return token;
-        case 13: token.kind = TokenKind::CParen; return token;
-        case 14: token.kind = TokenKind::OBracket; return token;
-        case 15: token.kind = TokenKind::CBracket; return token;
-        case 16: token.kind = TokenKind::OAngle; return token;
-        case 17: token.kind = TokenKind::CAngle; return token;
-        case 18: token.kind = TokenKind::Dot; return token;
-        case 19: token.kind = TokenKind::Comma; return token;
-        case 20: token.kind = TokenKind::Semicolon; return token;
         case 31: token.kind = TokenKind::Template; return token;
         case 52: token.kind = TokenKind::Array; return token;
         default:
             break;
+        }
+        if (const Punctuation* mark = FindPunctuation(0, id)) {
+            token.kind = mark->kind;
+            return token;
         }
         static const struct {
             uint16_t id;

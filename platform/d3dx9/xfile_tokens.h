@@ -70,6 +70,7 @@ private:
     Token ReadText();
     Token ReadBinary();
     bool Take(void* out, size_t count);
+    bool TakeInteger(Token& token);
     Token Fail();
 
     const uint8_t* m_pos;
