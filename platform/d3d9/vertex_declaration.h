@@ -65,7 +65,7 @@ public:
     DWORD Fvf() const { return fvf_; }
 
 private:
-    VertexDeclaration(Device* device, bool holdsDevice) : DeviceChild(device, holdsDevice) {}
+    VertexDeclaration(Device* device, bool holdsDevice);
     ~VertexDeclaration() override = default;
     bool Analyse(const D3DVERTEXELEMENT9* elements);
 
