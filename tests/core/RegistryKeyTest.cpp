@@ -3,6 +3,7 @@
 
 #include "platform/win/module.h"
 
+#include "tests/support/PrivateRegistry.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +15,8 @@ namespace {
 
 class RegistryKeys : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        tw::host::SetRegistryFolder(HKEY_CURRENT_USER, temp.Path() + "user");
-        tw::host::SetRegistryFolder(HKEY_LOCAL_MACHINE, temp.Path() + "machine");
-    }
-    void TearDown() override
-    {
-        tw::host::SetRegistryFolder(HKEY_CURRENT_USER, "");
-        tw::host::SetRegistryFolder(HKEY_LOCAL_MACHINE, "");
-    }
     TempFolder temp;
+    PrivateRegistry registry{temp.Path()};
 };
 
 }  // namespace
