@@ -157,3 +157,59 @@ void UserSettings::ClampToRanges()
     tankName[sizeof tankName - 1] = 0;
     sound.name[sizeof sound.name - 1] = 0;
 }
+
+namespace {
+
+// "UserSet" of the user-data folder, or the given path.
+bool SettingsPath(PathString& file, const char* path)
+{
+    if (path)
+        return file.Set(path) != 0;
+    file.Set(g_UserFolder.Get());
+    size_t before = std::strlen(file.Get());
+    file.Append("UserSet");
+    return std::strlen(file.Get()) > before;
+}
+
+}  // namespace
+
+void UserSettings::Load(const char* path)
+{
+    int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    PathString file;
+    DataStream in;
+    Blob* bytes = nullptr;
+    if (SettingsPath(file, path) && in.Open(file.Get(), PackFile::File, nullptr, RT_RCDATA))
+        bytes = in.ReadAll();
+    in.Close();
+    if (!bytes) {
+        SetDefaults(screenWidth, screenHeight);
+        Save(nullptr);
+        return;
+    }
+    LoadFromBytes(bytes->data, bytes->size, screenWidth, screenHeight);
+    delete bytes;
+}
+
+bool UserSettings::Save(const char* path) const
+{
+    PathString target;
+    if (!SettingsPath(target, path))
+        return false;
+    PathString temporary;
+    temporary.Set(target.Get());
+    size_t before = std::strlen(temporary.Get());
+    temporary.Append(".tmp");
+    if (std::strlen(temporary.Get()) == before)
+        return false;
+    DataStream out;
+    if (!out.OpenForWriting(temporary.Get()))
+        return false;
+    bool written = out.Write(this, sizeof *this) == int(sizeof *this);
+    written = out.Close() && written;
+    if (written && MoveFileExA(temporary.Get(), target.Get(), MOVEFILE_REPLACE_EXISTING))
+        return true;
+    DeleteFileA(temporary.Get());
+    return false;
+}
