@@ -13,3 +13,4 @@
 #include "platform/win/shell.h"
 #include "platform/win/window.h"
 #include "platform/win/instances.h"
+#include "platform/win/metrics.h"
