@@ -9,15 +9,9 @@
 
 namespace {
 
-// Packed block: flag, raw size, stored size, then the stored bytes.
-constexpr uint64_t kBlockHeaderSize = 9;
-constexpr uint64_t kLengthPrefixSize = 4;
-constexpr uint64_t kMaxInflateRatio = kDeflateMaxExpansion;
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+// The least an entry's block takes: a packed block's flag byte, or a blob's length.
+constexpr uint64_t kLeastPackedBlock = 1;
+constexpr uint64_t kLeastBlob = 4;
 
 char FoldCase(char c)
 {
@@ -60,12 +54,12 @@ size_t PackNameLength(const char* text, size_t size)
 
 PackFile::PackFile(const Blob* blob)
 {
-    Open(nullptr, Memory, blob, RT_RCDATA, false);
+    Open(nullptr, Memory, blob, false);
 }
 
-PackFile::PackFile(const char* path, int mode, const Blob* blob, int resourceType)
+PackFile::PackFile(const char* path, int mode, const void* blobOrType)
 {
-    Open(path, mode, blob, resourceType, true);
+    Open(path, mode, blobOrType, true);
 }
 
 PackFile::~PackFile()
@@ -85,23 +79,13 @@ void PackFile::Close()
     m_stream.Close();
 }
 
-bool PackFile::CheckBlockAt(uint64_t offset, bool packed)
+bool PackFile::CheckBlockAt(uint64_t offset, bool packed) const
 {
     uint64_t at = m_dataBase + offset;
-    uint64_t headerSize = packed ? kBlockHeaderSize : kLengthPrefixSize;
-    if (at > m_streamSize)
-        return false;
-    // A packed block of flag 0 is a single byte: an empty entry.
-    if (packed && at + 1 <= m_streamSize && m_streamSize - at < headerSize) {
-        uint8_t flag = 1;
-        m_stream.Seek(long(at), 0);
-        m_stream.Read(&flag, 1);
-        return flag == 0;
-    }
-    return m_streamSize - at >= headerSize;
+    return at <= m_streamSize && m_streamSize - at >= (packed ? kLeastPackedBlock : kLeastBlob);
 }
 
-bool PackFile::Open(const char* path, int mode, const Blob* blob, int resourceType, bool forceVmf)
+bool PackFile::Open(const char* path, int mode, const void* blobOrType, bool forceVmf)
 {
     Close();
     PathString streamPath;
@@ -110,33 +94,15 @@ bool PackFile::Open(const char* path, int mode, const Blob* blob, int resourceTy
         if (forceVmf)
             streamPath.SetExtension("vmf");
     }
-    if (!m_stream.Open(path ? streamPath.Get() : nullptr, mode, blob, resourceType))
+    if (!m_stream.Open(path ? streamPath.Get() : nullptr, mode, blobOrType))
         return false;
-    int64_t size = m_stream.Size();
-    if (size <= 0) {
-        m_stream.Close();
-        return false;
-    }
-    m_streamSize = uint64_t(size);
+    m_streamSize = m_stream.Size();
 
-    // The directory block's sizes are checked before anything is allocated for it: its raw size must
-    // hold whole records, its stored bytes must lie in the stream, and packed bytes must be able to
-    // inflate to the raw size.
-    uint8_t head[kBlockHeaderSize];
-    m_stream.Seek(0, 0);
-    bool headed = m_stream.Read(head, sizeof head) == int(sizeof head);
-    uint64_t rawSize = headed ? ReadU32(head + 1) : 0;
-    uint64_t storedSize = headed ? ReadU32(head + 5) : 0;
-    bool plausible = headed && head[0] != 0 && rawSize >= sizeof(PackHeader) && rawSize % sizeof(PackEntry) == 0 &&
-                     storedSize <= m_streamSize - kBlockHeaderSize &&
-                     (storedSize == rawSize || rawSize <= storedSize * kMaxInflateRatio);
-    if (!plausible) {
-        m_stream.Close();
-        return false;
-    }
+    // The stream checks the block's sizes against what it holds before it allocates anything.
     m_stream.Seek(0, 0);
     Blob* directory = m_stream.ReadPackedBlock();
-    if (!directory || directory->size != rawSize) {
+    uint64_t rawSize = directory ? directory->size : 0;
+    if (rawSize < sizeof(PackHeader) || rawSize % sizeof(PackEntry) != 0) {
         delete directory;
         m_stream.Close();
         return false;
@@ -220,29 +186,8 @@ Blob* PackFile::ReadEntryAt(int index)
     const PackEntry* entry = EntryAt(index);
     if (!entry)
         return nullptr;
-    uint64_t at = m_dataBase + entry->offset;
-    uint64_t left = m_streamSize - at;
-    uint8_t head[kBlockHeaderSize] = {};
-    m_stream.Seek(long(at), 0);
-    int got = m_stream.Read(head, uint32_t(left < sizeof head ? left : sizeof head));
-    if (got < 1)
-        return nullptr;
-    // Sizes are checked against the bytes the stream holds before the entry's memory is had.
-    if (entry->packed) {
-        if (head[0] == 0 || left < kBlockHeaderSize)
-            return nullptr;
-        uint64_t rawSize = ReadU32(head + 1);
-        uint64_t storedSize = ReadU32(head + 5);
-        if (storedSize > left - kBlockHeaderSize || (storedSize != rawSize && rawSize > storedSize * kMaxInflateRatio))
-            return nullptr;
-        m_stream.Seek(long(at), 0);
-        m_current = m_stream.ReadPackedBlock();
-    } else {
-        if (left < kLengthPrefixSize || ReadU32(head) > left - kLengthPrefixSize)
-            return nullptr;
-        m_stream.Seek(long(at), 0);
-        m_current = m_stream.ReadBlob();
-    }
+    m_stream.Seek(long(m_dataBase + entry->offset), 0);
+    m_current = entry->packed ? m_stream.ReadPackedBlock() : m_stream.ReadBlob();
     m_currentIndex = m_current ? index : 0;
     return m_current;
 }
@@ -266,9 +211,8 @@ bool PackFile::SaveCurrentEntry(const char* path) const
     DataStream out;
     if (!out.OpenForWriting(path))
         return false;
-    bool written = m_current->size == 0 || out.Write(m_current->data, m_current->size) == int(m_current->size);
-    out.Close();
-    return written;
+    bool written = out.Write(m_current->data, m_current->size);
+    return out.Close() && written;
 }
 
 bool PackFile::IsPlainName(const char* name, size_t size)
@@ -312,8 +256,7 @@ bool PackFile::ExtractAll(const char* folder)
         } else if (entry->rawSize == 0) {
             // An empty entry reads as nothing; it is written as the empty file it came from.
             DataStream out;
-            all &= out.OpenForWriting(target.Get());
-            out.Close();
+            all &= out.OpenForWriting(target.Get()) && out.Close();
         } else {
             all = false;
         }

@@ -41,21 +41,22 @@ size_t PackNameLength(const char* text, size_t size);
 
 class PackFile {
 public:
-    enum Mode { Memory = 1, File = 2, Resource = 3 };
+    enum Mode { Memory = DataStream::kMemory, File = DataStream::kFile, Resource = DataStream::kResource };
 
     PackFile() = default;
     // Opens the archive held in memory at once; the blob must outlive the archive.
     explicit PackFile(const Blob* blob);
     // Opens path in the mode with the ".vmf" extension forced.
-    PackFile(const char* path, int mode, const Blob* blob = nullptr, int resourceType = RT_RCDATA);
+    PackFile(const char* path, int mode, const void* blobOrType = nullptr);
     virtual ~PackFile();
     PackFile(const PackFile&) = delete;
     PackFile& operator=(const PackFile&) = delete;
 
-    // Opens the archive at path (file or resource name; null for memory) or in the blob, replacing what
-    // was open. A header name, when there is one and a path is given, must equal the path's file title.
-    // False for anything that is not a whole, consistent archive.
-    bool Open(const char* path, int mode, const Blob* blob, int resourceType, bool forceVmf);
+    // Opens the archive at path (a file or resource name; null for memory) in the stream mode, with
+    // blobOrType the Blob of a memory archive or the type of a resource (null: RT_RCDATA), replacing
+    // what was open. A header name, when there is one and a path is given, must equal the path's file
+    // title. False for anything that is not a whole, consistent archive.
+    bool Open(const char* path, int mode, const void* blobOrType, bool forceVmf);
     void Close();
     bool IsOpen() const { return m_entries != nullptr; }
 
@@ -87,7 +88,7 @@ public:
 
 private:
     // True when a block of the flag's kind at data offset could be read from the stream.
-    bool CheckBlockAt(uint64_t offset, bool packed);
+    bool CheckBlockAt(uint64_t offset, bool packed) const;
 
     PackHeader m_header = {};
     PackEntry* m_entries = nullptr;

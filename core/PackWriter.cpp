@@ -121,7 +121,7 @@ int PackWriter::AddFile(const char* filePath, const char* entryPath, int packed)
     if (!filePath)
         return -1;
     DataStream in;
-    if (!in.Open(filePath, PackFile::File, nullptr, RT_RCDATA))
+    if (!in.Open(filePath, DataStream::kFile))
         return -1;
     Blob* bytes = in.ReadAll();
     in.Close();
@@ -176,6 +176,11 @@ int PackWriter::Write(const char* path, bool nameHeader, bool forceVmf)
         PackEntry& entry = m_slots[uint32_t(i)];
         const Blob* blob = m_blobs[uint32_t(i)];
         PackedBlock* block = nullptr;
+        // Offsets are 32-bit: entries that would start past 4 GiB cannot be written.
+        if (offset > UINT32_MAX) {
+            ok = false;
+            break;
+        }
         entry.offset = uint32_t(offset);
         if (entry.packed) {
             block = PackBlob(blob);
@@ -191,9 +196,9 @@ int PackWriter::Write(const char* path, bool nameHeader, bool forceVmf)
         }
         if (!entry.packed)
             offset += kLengthPrefixSize + blob->size;
-        blocks.Add(block);
-        // Offsets are 32-bit: an archive whose entries start past 4 GiB cannot be written.
-        ok = offset <= UINT32_MAX + kLengthPrefixSize;
+        ok = blocks.Add(block) != 0;
+        if (!ok)
+            delete block;
     }
 
     m_header.count = uint32_t(used);

@@ -220,7 +220,7 @@ TextTable g_LanguageTables[LanguageTableCount];
 bool TextTable::LoadLoose(const char* fileName)
 {
     DataStream file;
-    if (!file.Open(fileName, PackFile::File, nullptr, RT_RCDATA))
+    if (!file.Open(fileName, DataStream::kFile))
         return false;
     Blob* text = file.ReadAll();
     file.Close();
@@ -254,11 +254,11 @@ bool TextTable::Load(const char* archivePath, const char* name, bool tryLoose)
     resourceName.Set(archive.BaseName(false));
     resourceName.SetExtension("vmf");
     PackFile resource;
-    if (resource.Open(resourceName.Get(), PackFile::Resource, nullptr, RT_RCDATA, false) &&
+    if (resource.Open(resourceName.Get(), PackFile::Resource, nullptr, false) &&
         TakeEntry(resource, entryName.Get()))
         return true;
     PackFile file;
-    return file.Open(archivePath, PackFile::File, nullptr, RT_RCDATA, true) && TakeEntry(file, entryName.Get());
+    return file.Open(archivePath, PackFile::File, nullptr, true) && TakeEntry(file, entryName.Get());
 }
 
 bool TextTable::LoadFromArchive(PackFile* archive, const char* name, bool tryLoose)

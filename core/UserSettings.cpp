@@ -4,8 +4,12 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/DataStream.h"
+#include "core/PathString.h"
 #include "core/RuntimeSettings.h"
 #include "core/TimeText.h"
+#include "platform/win/files.h"
+#include "platform/win/metrics.h"
 
 UserSettings* g_Settings = nullptr;
 UserSettings g_UserSettings;
@@ -51,6 +55,11 @@ void SoundSettings::SetName(const char* text)
 UserSettings::UserSettings()
 {
     g_Settings = this;
+}
+
+void UserSettings::SetDefaults()
+{
+    SetDefaults(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
 }
 
 void UserSettings::SetDefaults(int screenWidth, int screenHeight)
@@ -180,7 +189,7 @@ void UserSettings::Load(const char* path)
     PathString file;
     DataStream in;
     Blob* bytes = nullptr;
-    if (SettingsPath(file, path) && in.Open(file.Get(), PackFile::File, nullptr, RT_RCDATA))
+    if (SettingsPath(file, path) && in.Open(file.Get(), DataStream::kFile))
         bytes = in.ReadAll();
     in.Close();
     if (!bytes) {
@@ -206,7 +215,7 @@ bool UserSettings::Save(const char* path) const
     DataStream out;
     if (!out.OpenForWriting(temporary.Get()))
         return false;
-    bool written = out.Write(this, sizeof *this) == int(sizeof *this);
+    bool written = out.Write(this, sizeof *this);
     written = out.Close() && written;
     if (written && MoveFileExA(temporary.Get(), target.Get(), MOVEFILE_REPLACE_EXISTING))
         return true;

@@ -40,10 +40,10 @@ struct Archive {
     bool Open(const char* path)
     {
         DataStream file;
-        if (!file.Open(path, PackFile::File, nullptr, RT_RCDATA))
+        if (!file.Open(path, DataStream::kFile))
             return false;
         bytes.reset(file.ReadAll());
-        return bytes && pack.Open(nullptr, PackFile::Memory, bytes.get(), RT_RCDATA, false);
+        return bytes && pack.Open(nullptr, PackFile::Memory, bytes.get(), false);
     }
 
     std::unique_ptr<Blob> bytes;  // outlives the archive read from it

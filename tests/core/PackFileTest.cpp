@@ -85,7 +85,7 @@ TEST(PackArchive, RoundTripFromFileAndFromMemory)
     std::string path = WriteArchive(folder, "mixed.vmf", entries);
 
     PackFile fromFile;
-    ASSERT_TRUE(fromFile.Open(path.c_str(), PackFile::File, nullptr, RT_RCDATA, false));
+    ASSERT_TRUE(fromFile.Open(path.c_str(), PackFile::File, nullptr, false));
     ExpectEntries(fromFile, entries, "file");
     EXPECT_EQ(fromFile.EntryAt(6)->packed, 1);
     EXPECT_EQ(fromFile.EntryAt(7)->packed, 0);
@@ -102,7 +102,7 @@ TEST(PackArchive, UnnamedArchiveOpensUnderAnyNameAndLooksUpIgnoringCase)
     std::string path = WriteArchive(folder, "whatever.tw", entries);
     std::filesystem::rename(path, folder / "Other Name.vmf");
     PackFile archive;
-    ASSERT_TRUE(archive.Open((folder / "Other Name.tw").c_str(), PackFile::File, nullptr, RT_RCDATA, true));
+    ASSERT_TRUE(archive.Open((folder / "Other Name.tw").c_str(), PackFile::File, nullptr, true));
     EXPECT_EQ(archive.Count(), 2);
     EXPECT_EQ(archive.FindEntry("usERset"), 1);
     EXPECT_EQ(archive.FindEntry("CYCLETANKS.TXT"), 2);
@@ -131,12 +131,12 @@ TEST(PackArchive, HeaderNameMustMatchTheFileTitle)
     };
     for (const Case& c : cases) {
         PackFile archive;
-        EXPECT_EQ(archive.Open((folder / c.file).c_str(), PackFile::File, nullptr, RT_RCDATA, true), c.opens) << c.file;
+        EXPECT_EQ(archive.Open((folder / c.file).c_str(), PackFile::File, nullptr, true), c.opens) << c.file;
         if (c.opens)
             EXPECT_EQ(BlobText(archive.ReadEntry("a.txt")), "a");
     }
     PackFile named;
-    ASSERT_TRUE(named.Open((folder / (longTitle + ".vmf")).c_str(), PackFile::File, nullptr, RT_RCDATA, true));
+    ASSERT_TRUE(named.Open((folder / (longTitle + ".vmf")).c_str(), PackFile::File, nullptr, true));
     EXPECT_EQ(std::string(named.Header()->name, PackNameSize), longTitle.substr(0, 22));
     // From memory there is no path, so no name to check.
     std::unique_ptr<Blob> bytes(MakeBlob(TempFolder::Read(folder / "Tank02.vmf")));
@@ -163,7 +163,7 @@ TEST(PackWriter, NamesAreCutTo22CharactersAndSameNamesReplace)
     ASSERT_EQ(writer.Write(path.c_str(), false, false), 1);
 
     PackFile archive;
-    ASSERT_TRUE(archive.Open(path.c_str(), PackFile::File, nullptr, RT_RCDATA, false));
+    ASSERT_TRUE(archive.Open(path.c_str(), PackFile::File, nullptr, false));
     ASSERT_EQ(archive.Count(), 3);
     EXPECT_EQ(std::string(archive.EntryAt(1)->name, PackNameSize), thirty.substr(0, 22));
     EXPECT_EQ(archive.FindEntry(thirty.substr(0, 22).c_str()), 1);  // the first of the two
@@ -181,7 +181,7 @@ TEST(PackWriter, SlotsGrowByTenAndFreeSlotsCloseUpOnWrite)
     std::string path = folder / "grown.vmf";
     ASSERT_EQ(writer.Write(path.c_str(), false, false), 1);
     PackFile archive;
-    ASSERT_TRUE(archive.Open(path.c_str(), PackFile::File, nullptr, RT_RCDATA, false));
+    ASSERT_TRUE(archive.Open(path.c_str(), PackFile::File, nullptr, false));
     ASSERT_EQ(archive.Count(), 11);
     for (int i = 0; i < 11; ++i)
         EXPECT_EQ(BlobText(archive.ReadEntry(("E" + std::to_string(i)).c_str())), std::to_string(i));
@@ -197,7 +197,7 @@ TEST(PackWriter, RawOffsetsCountTheLengthPrefix)
     TempFolder folder;
     std::string path = WriteArchive(folder, "offsets.vmf", {{"a", std::string(10, 'a'), 0}, {"b", "", 0}, {"c", "ccccc", 0}});
     PackFile archive;
-    ASSERT_TRUE(archive.Open(path.c_str(), PackFile::File, nullptr, RT_RCDATA, false));
+    ASSERT_TRUE(archive.Open(path.c_str(), PackFile::File, nullptr, false));
     EXPECT_EQ(archive.EntryAt(1)->offset, 0u);
     EXPECT_EQ(archive.EntryAt(2)->offset, 14u);
     EXPECT_EQ(archive.EntryAt(3)->offset, 18u);
@@ -215,7 +215,7 @@ TEST(PackWriter, IncompressibleEntryIsStoredAsItsRawBytes)
     const std::string noise = Bytes(4000, false, 99);
     std::string path = WriteArchive(folder, "noise.vmf", {{"n.bin", noise, 1}});
     PackFile archive;
-    ASSERT_TRUE(archive.Open(path.c_str(), PackFile::File, nullptr, RT_RCDATA, false));
+    ASSERT_TRUE(archive.Open(path.c_str(), PackFile::File, nullptr, false));
     ASSERT_EQ(archive.EntryAt(1)->packed, 1);
     EXPECT_EQ(BlobText(archive.ReadEntryAt(1)), noise);
     // The block's two sizes are equal and the raw bytes follow them, where a reader takes them as raw.
@@ -233,7 +233,7 @@ TEST(PackFile, NestedArchiveOpensFromMemory)
     std::string innerPath = WriteArchive(folder, "Inner.vmf", {{"frame.x", "xof 0303txt", 1}, {"frame.xx", "no", 0}}, true);
     std::string outerPath = WriteArchive(folder, "Outer.vmf", {{"Inner.vmf", TempFolder::Read(innerPath), 1}});
     PackFile outer;
-    ASSERT_TRUE(outer.Open(outerPath.c_str(), PackFile::File, nullptr, RT_RCDATA, true));
+    ASSERT_TRUE(outer.Open(outerPath.c_str(), PackFile::File, nullptr, true));
     std::unique_ptr<Blob> innerBytes(outer.ReadEntry("inner.vmf"));
     ASSERT_TRUE(innerBytes);
     EXPECT_EQ(outer.ReleaseCurrentEntry(false), innerBytes.get());
@@ -254,7 +254,7 @@ TEST(PackFile, SaveCurrentEntryAndExtractAll)
     entries.push_back({"empty.dat", "", 1});
     std::string path = WriteArchive(folder, "all.vmf", entries);
     PackFile archive;
-    ASSERT_TRUE(archive.Open(path.c_str(), PackFile::File, nullptr, RT_RCDATA, false));
+    ASSERT_TRUE(archive.Open(path.c_str(), PackFile::File, nullptr, false));
     EXPECT_FALSE(archive.SaveCurrentEntry((folder / "none").c_str()));
     std::filesystem::create_directory(folder / "out");
     ASSERT_TRUE(archive.ExtractAll((folder / "out").c_str()));

@@ -89,7 +89,7 @@ TEST_F(TextTableLoad, TableOutlivesTheArchiveItCameFrom)
     TextTable table;
     {
         PackFile archive;
-        ASSERT_TRUE(archive.Open(path.c_str(), PackFile::File, nullptr, RT_RCDATA, true));
+        ASSERT_TRUE(archive.Open(path.c_str(), PackFile::File, nullptr, true));
         ASSERT_TRUE(table.LoadFromArchive(&archive, "GUIText", false));
         EXPECT_FALSE(TextTable().LoadFromArchive(&archive, "GUIHint", false));
     }
