@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/Blob.h"
-#include "core/PackedBlock.h"
 #include "core/PathString.h"
 
 namespace {
@@ -18,7 +17,14 @@ char FoldCase(char c)
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
-bool EqualIgnoringCase(const char* a, size_t aLength, const char* b, size_t bLength)
+bool IsUtf8Continuation(char c)
+{
+    return (uint8_t(c) & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+bool PackNamesEqual(const char* a, size_t aLength, const char* b, size_t bLength)
 {
     if (aLength != bLength)
         return false;
@@ -28,18 +34,10 @@ bool EqualIgnoringCase(const char* a, size_t aLength, const char* b, size_t bLen
     return true;
 }
 
-// A name field need not end with a NUL: its text is what lies before the first NUL, at most the field.
-size_t FieldLength(const char* field)
+size_t PackFieldLength(const char* field)
 {
     return strnlen(field, PackNameSize);
 }
-
-bool IsUtf8Continuation(char c)
-{
-    return (uint8_t(c) & 0xC0) == 0x80;
-}
-
-}  // namespace
 
 size_t PackNameLength(const char* text, size_t size)
 {
@@ -114,7 +112,7 @@ bool PackFile::Open(const char* path, int mode, const void* blobOrType, bool for
         PathString title;
         title.Set(streamPath.BaseName(false));
         const char* text = title.Get();
-        consistent = EqualIgnoringCase(m_header.name, FieldLength(m_header.name), text,
+        consistent = PackNamesEqual(m_header.name, PackFieldLength(m_header.name), text,
                                        PackNameLength(text, PackNameSize));
     }
     if (consistent) {
@@ -149,7 +147,7 @@ int PackFile::FindEntry(const char* name) const
         return 0;
     size_t length = std::strlen(name);
     for (int i = 0; i < m_count; ++i)
-        if (EqualIgnoringCase(m_entries[i].name, FieldLength(m_entries[i].name), name, length))
+        if (PackNamesEqual(m_entries[i].name, PackFieldLength(m_entries[i].name), name, length))
             return i + 1;
     return 0;
 }
@@ -161,13 +159,13 @@ int PackFile::FindEntryByExtension(const char* ext) const
     size_t length = std::strlen(ext);
     for (int i = 0; i < m_count; ++i) {
         const char* name = m_entries[i].name;
-        size_t nameLength = FieldLength(name);
+        size_t nameLength = PackFieldLength(name);
         size_t dot = nameLength;
         while (dot > 0 && name[dot - 1] != '.')
             --dot;
         // Without a dot the extension is empty.
         const char* entryExt = dot > 0 ? name + dot : name + nameLength;
-        if (EqualIgnoringCase(entryExt, size_t(name + nameLength - entryExt), ext, length))
+        if (PackNamesEqual(entryExt, size_t(name + nameLength - entryExt), ext, length))
             return i + 1;
     }
     return 0;
@@ -240,7 +238,7 @@ bool PackFile::ExtractAll(const char* folder)
             continue;
         }
         char name[PackNameSize + 1] = {};
-        std::memcpy(name, entry->name, FieldLength(entry->name));
+        std::memcpy(name, entry->name, PackFieldLength(entry->name));
         PathString target;
         target.Set(folder);
         target.AddBackslash();

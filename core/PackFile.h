@@ -35,6 +35,10 @@ static_assert(sizeof(PackHeader) == 40 && offsetof(PackHeader, kind) == 23 && of
 static_assert(sizeof(PackEntry) == 40 && offsetof(PackEntry, packed) == 23 && offsetof(PackEntry, rawSize) == 24 &&
               offsetof(PackEntry, offset) == 28 && offsetof(PackEntry, time) == 32);
 
+// Names compared ignoring the case of ASCII letters, as the archives' users spell them.
+bool PackNamesEqual(const char* a, size_t aLength, const char* b, size_t bLength);
+// A name field need not end with a NUL: its text is what lies before the first NUL, at most the field.
+size_t PackFieldLength(const char* field);
 // How many bytes of text fit a name field of the given size: at most size bytes, cut at a character
 // boundary.
 size_t PackNameLength(const char* text, size_t size);

@@ -15,23 +15,6 @@ namespace {
 constexpr uint64_t kBlockHeaderSize = 9;
 constexpr uint64_t kLengthPrefixSize = 4;
 
-char FoldCase(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-// The stored name (which need not end with a NUL) against a whole name, ignoring case.
-bool NameEquals(const char* field, const char* name)
-{
-    size_t fieldLength = strnlen(field, PackNameSize);
-    if (std::strlen(name) != fieldLength)
-        return false;
-    for (size_t i = 0; i < fieldLength; ++i)
-        if (FoldCase(field[i]) != FoldCase(name[i]))
-            return false;
-    return true;
-}
-
 FILETIME LocalTimeNow()
 {
     SYSTEMTIME now;
@@ -66,9 +49,12 @@ int PackWriter::FindEntry(const char* path) const
     PathString name;
     name.Set(path);
     const char* fileName = name.FileName();
-    for (int i = 0; i < m_capacity; ++i)
-        if (m_blobs[uint32_t(i)] && NameEquals(m_slots[uint32_t(i)].name, fileName))
+    size_t length = std::strlen(fileName);
+    for (int i = 0; i < m_capacity; ++i) {
+        const char* stored = m_slots[uint32_t(i)].name;
+        if (m_blobs[uint32_t(i)] && PackNamesEqual(stored, PackFieldLength(stored), fileName, length))
             return i;
+    }
     return -1;
 }
 
@@ -170,7 +156,7 @@ int PackWriter::Write(const char* path, bool nameHeader, bool forceVmf)
     m_used = used;
 
     DynArray<PackedBlock*> blocks;
-    bool ok = blocks.Reserve(uint32_t(used ? used : 1)) != 0;
+    bool ok = blocks.Reserve(uint32_t(used)) != 0;
     uint64_t offset = 0;
     for (int i = 0; ok && i < used; ++i) {
         PackEntry& entry = m_slots[uint32_t(i)];
@@ -217,5 +203,8 @@ int PackWriter::Write(const char* path, bool nameHeader, bool forceVmf)
     for (PackedBlock* block : blocks)
         delete block;
     ok = out.Close() && ok;
+    // A cut-off archive would read as broken: none is left behind.
+    if (!ok)
+        DeleteFileA(target.Get());
     return ok ? 1 : 0;
 }

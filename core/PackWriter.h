@@ -28,13 +28,12 @@ public:
     // The 0-based slot of the entry named like path's file name, -1 when there is none.
     int FindEntry(const char* path) const;
     // Writes the archive; the header holds the written file's title with nameHeader. 0 for a null path,
-    // a file that cannot be created or a write that fails, else 1.
+    // a file that cannot be created or a write that fails (the cut-off file is then removed), else 1.
     int Write(const char* path, bool nameHeader, bool forceVmf);
     void Clear();
 
     int UsedCount() const { return m_used; }
     int SlotCapacity() const { return m_capacity; }
-    const PackEntry& Slot(int slot) const { return m_slots[uint32_t(slot)]; }
 
 private:
     int32_t m_capacity = 0;

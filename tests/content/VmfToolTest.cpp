@@ -8,25 +8,25 @@
 #include <string>
 #include <vector>
 
-#include "support/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
-struct Run {
+struct ToolRun {
     int status;
     std::string out;
     std::string err;
 };
 
 // Runs vmftool with the arguments (each quoted for the shell), capturing both outputs.
-Run Tool(const TempFolder& folder, const std::vector<std::string>& args)
+ToolRun Tool(const TempFolder& folder, const std::vector<std::string>& args)
 {
     std::string command = TW_VMFTOOL;
     for (const std::string& a : args)
         command += " '" + a + "'";
     command += " >'" + (folder / ".out") + "' 2>'" + (folder / ".err") + "'";
     int raw = std::system(command.c_str());
-    Run run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, TempFolder::Read(folder / ".out"), TempFolder::Read(folder / ".err")};
+    ToolRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, TempFolder::Read(folder / ".out"), TempFolder::Read(folder / ".err")};
     std::filesystem::remove(folder / ".out");
     std::filesystem::remove(folder / ".err");
     return run;
@@ -65,11 +65,11 @@ TEST(VmfTool, PackThenExtractGivesBackEverySize)
         args.push_back(folder / ("in/" + name));
         names.push_back(name);
     }
-    Run pack = Tool(folder, args);
+    ToolRun pack = Tool(folder, args);
     ASSERT_EQ(pack.status, 0) << pack.err;
     EXPECT_EQ(pack.err, "");
 
-    Run extract = Tool(folder, {"extract", folder / "all.vmf", folder / "out"});
+    ToolRun extract = Tool(folder, {"extract", folder / "all.vmf", folder / "out"});
     ASSERT_EQ(extract.status, 0) << extract.err;
     std::sort(names.begin(), names.end());
     EXPECT_EQ(FilesIn(folder / "out"), names);
@@ -78,17 +78,17 @@ TEST(VmfTool, PackThenExtractGivesBackEverySize)
         EXPECT_TRUE(TempFolder::Read(folder / ("out/" + name)) == Bytes(size, uint32_t(size))) << name;
     }
 
-    Run list = Tool(folder, {"list", folder / "all.vmf"});
+    ToolRun list = Tool(folder, {"list", folder / "all.vmf"});
     ASSERT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), long(std::size(sizes)));
     EXPECT_NE(list.out.find("f20971520.bin"), std::string::npos);
     EXPECT_NE(list.out.find("20971520"), std::string::npos);
     EXPECT_NE(list.out.find("packed"), std::string::npos);
 
-    Run cat = Tool(folder, {"cat", folder / "all.vmf", "F65537.BIN"});
+    ToolRun cat = Tool(folder, {"cat", folder / "all.vmf", "F65537.BIN"});
     ASSERT_EQ(cat.status, 0) << cat.err;
     EXPECT_TRUE(cat.out == Bytes(65537, 65537));
-    Run catEmpty = Tool(folder, {"cat", folder / "all.vmf", "f0.bin"});
+    ToolRun catEmpty = Tool(folder, {"cat", folder / "all.vmf", "f0.bin"});
     EXPECT_EQ(catEmpty.status, 0) << catEmpty.err;
     EXPECT_EQ(catEmpty.out, "");
 }
@@ -113,7 +113,7 @@ TEST(VmfTool, ErrorsGiveOneLineAndAFailingStatus)
         {"pack", folder / "no/such/folder/new.vmf", folder / "a.txt"},
     };
     for (const auto& args : failing) {
-        Run run = Tool(folder, args);
+        ToolRun run = Tool(folder, args);
         std::string shown = args.empty() ? "(none)" : args[0];
         EXPECT_NE(run.status, 0) << shown;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << shown << ": " << run.err;
@@ -146,7 +146,7 @@ TEST(VmfTool, ExtractNeverWritesOutsideTheFolder)
         TempFolder folder;
         folder.Write("evil.vmf", ArchiveOfNames({"fine.txt", bad}));
         std::filesystem::create_directory(folder / "box");
-        Run run = Tool(folder, {"extract", folder / "evil.vmf", folder / "box/out"});
+        ToolRun run = Tool(folder, {"extract", folder / "evil.vmf", folder / "box/out"});
         EXPECT_NE(run.status, 0) << bad;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_NE(run.err.find("refused"), std::string::npos) << run.err;

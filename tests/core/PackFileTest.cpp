@@ -10,7 +10,7 @@
 
 #include "core/Blob.h"
 #include "core/PackWriter.h"
-#include "support/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -132,8 +132,9 @@ TEST(PackArchive, HeaderNameMustMatchTheFileTitle)
     for (const Case& c : cases) {
         PackFile archive;
         EXPECT_EQ(archive.Open((folder / c.file).c_str(), PackFile::File, nullptr, true), c.opens) << c.file;
-        if (c.opens)
+        if (c.opens) {
             EXPECT_EQ(BlobText(archive.ReadEntry("a.txt")), "a");
+        }
     }
     PackFile named;
     ASSERT_TRUE(named.Open((folder / (longTitle + ".vmf")).c_str(), PackFile::File, nullptr, true));

@@ -41,7 +41,7 @@ const std::vector<ParseCase>& ParseCases()
         {"indented after a comment", "; note\n  1234 Open\n", {}},
         {"indented after an ordinary line", "text\n  1234 Open\n", {{1234, "Open"}}},
         {"unindented after a comment", "; note\n1234 Open\n", {{1234, "Open"}}},
-        {"slash comment", "// 1000 no\n\t2000\tyes\n", {{2000, "yes"}}},
+        {"slash comment", "// 1000 no\n2000\tyes\n\t \t2001 \t tabs\n", {{2000, "yes"}, {2001, "tabs"}}},
         {"comment after a comment", "; a\n; b\n3000 c\n", {{3000, "c"}}},
         {"empty value", "0042\n0043   \n", {{42, ""}, {43, ""}}},
         {"three digits", "123 x\n", {}},
@@ -192,8 +192,9 @@ TEST_F(TextTableGetters, AppendFilterStaysWithinItsCapacity)
         std::vector<char> buffer(c.capacity + 8, '#');
         char* end = m_table.AppendFilter(buffer.data(), c.capacity, c.key, tail, fallback);
         EXPECT_EQ(size_t(end - buffer.data()), c.written) << c.key << " " << c.capacity;
-        if (c.written)
+        if (c.written) {
             EXPECT_EQ(std::string(buffer.data(), c.written), wanted);
+        }
         for (size_t i = c.written; i < buffer.size(); ++i)
             ASSERT_EQ(buffer[i], '#') << "byte " << i << " written past the entry";
     }

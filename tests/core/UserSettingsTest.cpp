@@ -12,7 +12,7 @@
 
 #include "core/PathString.h"
 #include "platform/win/windows.h"
-#include "support/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 
 namespace {

@@ -12,7 +12,7 @@
 #include "core/PackFile.h"
 #include "core/PackWriter.h"
 #include "core/PathString.h"
-#include "support/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
