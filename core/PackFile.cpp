@@ -92,7 +92,7 @@ bool PackFile::Open(const char* path, int mode, const void* blobOrType, bool for
         if (forceVmf)
             streamPath.SetExtension("vmf");
     }
-    if (!m_stream.Open(path ? streamPath.Get() : nullptr, mode, blobOrType))
+    if (!m_stream.Open(path ? streamPath.path : nullptr, mode, blobOrType))
         return false;
     m_streamSize = m_stream.Size();
 
@@ -111,7 +111,7 @@ bool PackFile::Open(const char* path, int mode, const void* blobOrType, bool for
     if (consistent && path && m_header.name[0]) {
         PathString title;
         title.Set(streamPath.BaseName(false));
-        const char* text = title.Get();
+        const char* text = title.path;
         consistent = PackNamesEqual(m_header.name, PackFieldLength(m_header.name), text,
                                        PackNameLength(text, PackNameSize));
     }
@@ -242,19 +242,17 @@ bool PackFile::ExtractAll(const char* folder)
         PathString target;
         target.Set(folder);
         target.AddBackslash();
-        size_t before = std::strlen(target.Get());
-        target.Append(name);
-        if (std::strlen(target.Get()) == before) {
+        if (!target.Append(name)) {
             all = false;
             continue;
         }
         bool read = ReadEntryAt(i) != nullptr;
         if (read) {
-            all &= SaveCurrentEntry(target.Get());
+            all &= SaveCurrentEntry(target.path);
         } else if (entry->rawSize == 0) {
             // An empty entry reads as nothing; it is written as the empty file it came from.
             DataStream out;
-            all &= out.OpenForWriting(target.Get()) && out.Close();
+            all &= out.OpenForWriting(target.path) && out.Close();
         } else {
             all = false;
         }

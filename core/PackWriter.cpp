@@ -131,7 +131,7 @@ int PackWriter::Write(const char* path, bool nameHeader, bool forceVmf)
     if (forceVmf)
         target.SetExtension("vmf");
     DataStream out;
-    if (!out.OpenForWriting(target.Get()))
+    if (!out.OpenForWriting(target.path))
         return 0;
 
     m_header = {};
@@ -205,6 +205,6 @@ int PackWriter::Write(const char* path, bool nameHeader, bool forceVmf)
     ok = out.Close() && ok;
     // A cut-off archive would read as broken: none is left behind.
     if (!ok)
-        DeleteFileA(target.Get());
+        DeleteFileA(target.path);
     return ok ? 1 : 0;
 }

@@ -120,47 +120,27 @@ const char* TextTable::Find(int key) const
 
 bool TextTable::GetInt(int key, int* value) const
 {
-    const char* text = Find(key);
-    if (!text)
-        return false;
-    std::sscanf(text, "%d", value);
-    return true;
+    return Scan(key, "%d", value) >= 0;
 }
 
 bool TextTable::GetInt2(int key, int* a, int* b) const
 {
-    const char* text = Find(key);
-    if (!text)
-        return false;
-    std::sscanf(text, "%d %d", a, b);
-    return true;
+    return Scan(key, "%d %d", a, b) >= 0;
 }
 
 bool TextTable::GetInt3(int key, int* a, int* b, int* c) const
 {
-    const char* text = Find(key);
-    if (!text)
-        return false;
-    std::sscanf(text, "%d %d %d", a, b, c);
-    return true;
+    return Scan(key, "%d %d %d", a, b, c) >= 0;
 }
 
 bool TextTable::GetInt4(int key, int* a, int* b, int* c, int* d) const
 {
-    const char* text = Find(key);
-    if (!text)
-        return false;
-    std::sscanf(text, "%d %d %d %d", a, b, c, d);
-    return true;
+    return Scan(key, "%d %d %d %d", a, b, c, d) >= 0;
 }
 
 bool TextTable::GetFloat(int key, float* value) const
 {
-    const char* text = Find(key);
-    if (!text)
-        return false;
-    std::sscanf(text, "%f", value);
-    return true;
+    return Scan(key, "%f", value) >= 0;
 }
 
 bool TextTable::GetPoint(int key, int* xy) const
@@ -175,24 +155,20 @@ bool TextTable::GetInts4(int key, int* four) const
 
 bool TextTable::GetColour(int key, COLORREF* colour) const
 {
-    const char* text = Find(key);
-    if (!text)
-        return false;
     int r, g, b;
-    if (std::sscanf(text, "%d %d %d", &r, &g, &b) == 3)
+    int read = Scan(key, "%d %d %d", &r, &g, &b);
+    if (read == 3)
         *colour = RGB(r, g, b);
-    return true;
+    return read >= 0;
 }
 
 bool TextTable::GetRect(int key, RECT* rect) const
 {
-    const char* text = Find(key);
-    if (!text)
-        return false;
     int x, y, w, h;
-    if (std::sscanf(text, "%d %d %d %d", &x, &y, &w, &h) == 4)
+    int read = Scan(key, "%d %d %d %d", &x, &y, &w, &h);
+    if (read == 4)
         *rect = RECT{x, y, LONG(uint32_t(x) + uint32_t(w)), LONG(uint32_t(y) + uint32_t(h))};  // wraps, never overflows
-    return true;
+    return read >= 0;
 }
 
 char* TextTable::AppendFilter(char* dst, size_t capacity, int key, const char* tail, const char* fallback) const
@@ -217,14 +193,14 @@ const char* const kLanguageTableNames[LanguageTableCount] = {"System", "Info", "
 
 TextTable g_LanguageTables[LanguageTableCount];
 
-bool TextTable::LoadLoose(const char* fileName)
+bool TextTable::LoadLoose(const char* name, bool tryLoose, PathString& fileName)
 {
+    fileName.Set(name);
+    fileName.SetExtension("txt");
     DataStream file;
-    if (!file.Open(fileName, DataStream::kFile))
+    if (!tryLoose || !file.Open(fileName.path, DataStream::kFile))
         return false;
-    Blob* text = file.ReadAll();
-    file.Close();
-    return Parse(text);
+    return Parse(file.ReadAll());
 }
 
 bool TextTable::TakeEntry(PackFile& archive, const char* entryName)
@@ -236,13 +212,9 @@ bool TextTable::TakeEntry(PackFile& archive, const char* entryName)
 
 bool TextTable::Load(const char* archivePath, const char* name, bool tryLoose)
 {
-    if (!name)
-        return false;
     PathString entry;
-    entry.Set(name);
-    entry.SetExtension("txt");
-    if (tryLoose && LoadLoose(entry.Get()))
-        return true;
+    if (!name || LoadLoose(name, tryLoose, entry))
+        return name != nullptr;
     if (!archivePath)
         return false;
     PathString entryName;
@@ -254,23 +226,19 @@ bool TextTable::Load(const char* archivePath, const char* name, bool tryLoose)
     resourceName.Set(archive.BaseName(false));
     resourceName.SetExtension("vmf");
     PackFile resource;
-    if (resource.Open(resourceName.Get(), PackFile::Resource, nullptr, false) &&
-        TakeEntry(resource, entryName.Get()))
+    if (resource.Open(resourceName.path, PackFile::Resource, nullptr, false) &&
+        TakeEntry(resource, entryName.path))
         return true;
     PackFile file;
-    return file.Open(archivePath, PackFile::File, nullptr, true) && TakeEntry(file, entryName.Get());
+    return file.Open(archivePath, PackFile::File, nullptr, true) && TakeEntry(file, entryName.path);
 }
 
 bool TextTable::LoadFromArchive(PackFile* archive, const char* name, bool tryLoose)
 {
-    if (!name)
-        return false;
     PathString entry;
-    entry.Set(name);
-    entry.SetExtension("txt");
-    if (tryLoose && LoadLoose(entry.Get()))
-        return true;
-    return archive && archive->IsOpen() && TakeEntry(*archive, entry.Get());
+    if (!name || LoadLoose(name, tryLoose, entry))
+        return name != nullptr;
+    return archive && archive->IsOpen() && TakeEntry(*archive, entry.path);
 }
 
 bool LoadLanguageTable(int index)
@@ -281,9 +249,9 @@ bool LoadLanguageTable(int index)
     if (table.Count() > 0)
         return true;
     PathString archive;
-    archive.Set(g_BaseFolder.Get());
+    archive.Set(g_BaseFolder.path);
     archive.Append("Language");
-    return table.Load(archive.Get(), kLanguageTableNames[index], true);
+    return table.Load(archive.path, kLanguageTableNames[index], true);
 }
 
 const char* GetSystemText(int id)

@@ -3,11 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "platform/win/types.h"
 
 struct Blob;
 class PackFile;
+class PathString;
 
 class TextTable {
 public:
@@ -55,7 +57,18 @@ public:
 
 private:
     void Clear();
-    bool LoadLoose(const char* fileName);
+    // The count of numbers read from the key's value, -1 when the key is absent.
+    template <typename... Outputs>
+    int Scan(int key, const char* format, Outputs*... outputs) const
+    {
+        const char* text = Find(key);
+        if (!text)
+            return -1;
+        int read = std::sscanf(text, format, outputs...);
+        return read < 0 ? 0 : read;
+    }
+    // fileName becomes name with the extension "txt"; with tryLoose that file is read and parsed.
+    bool LoadLoose(const char* name, bool tryLoose, PathString& fileName);
     // Parses the archive's entry, which the table then owns.
     bool TakeEntry(PackFile& archive, const char* entryName);
 

@@ -174,10 +174,8 @@ bool SettingsPath(PathString& file, const char* path)
 {
     if (path)
         return file.Set(path) != 0;
-    file.Set(g_UserFolder.Get());
-    size_t before = std::strlen(file.Get());
-    file.Append("UserSet");
-    return std::strlen(file.Get()) > before;
+    file.Set(g_UserFolder.path);
+    return file.Append("UserSet") != 0;
 }
 
 }  // namespace
@@ -189,7 +187,7 @@ void UserSettings::Load(const char* path)
     PathString file;
     DataStream in;
     Blob* bytes = nullptr;
-    if (SettingsPath(file, path) && in.Open(file.Get(), DataStream::kFile))
+    if (SettingsPath(file, path) && in.Open(file.path, DataStream::kFile))
         bytes = in.ReadAll();
     in.Close();
     if (!bytes) {
@@ -207,18 +205,16 @@ bool UserSettings::Save(const char* path) const
     if (!SettingsPath(target, path))
         return false;
     PathString temporary;
-    temporary.Set(target.Get());
-    size_t before = std::strlen(temporary.Get());
-    temporary.Append(".tmp");
-    if (std::strlen(temporary.Get()) == before)
+    temporary.Set(target.path);
+    if (!temporary.Append(".tmp"))
         return false;
     DataStream out;
-    if (!out.OpenForWriting(temporary.Get()))
+    if (!out.OpenForWriting(temporary.path))
         return false;
     bool written = out.Write(this, sizeof *this);
     written = out.Close() && written;
-    if (written && MoveFileExA(temporary.Get(), target.Get(), MOVEFILE_REPLACE_EXISTING))
+    if (written && MoveFileExA(temporary.path, target.path, MOVEFILE_REPLACE_EXISTING))
         return true;
-    DeleteFileA(temporary.Get());
+    DeleteFileA(temporary.path);
     return false;
 }

@@ -61,12 +61,8 @@ int Pack(int count, char** files, const char* out)
     return 0;
 }
 
-int List(const char* path)
+int List(PackFile& archive)
 {
-    Archive file;
-    if (!file.Open(path))
-        return Fail(std::string("not a readable archive: ") + path);
-    PackFile& archive = file.pack;
     for (int i = 1; i <= archive.Count(); ++i) {
         const PackEntry* entry = archive.EntryAt(i);
         SYSTEMTIME t = {};
@@ -78,12 +74,8 @@ int List(const char* path)
     return 0;
 }
 
-int Extract(const char* path, const char* folder)
+int Extract(PackFile& archive, const char* folder)
 {
-    Archive file;
-    if (!file.Open(path))
-        return Fail(std::string("not a readable archive: ") + path);
-    PackFile& archive = file.pack;
     // Every name is checked before anything is written, so a refused archive leaves the folder alone.
     for (int i = 1; i <= archive.Count(); ++i) {
         const PackEntry* entry = archive.EntryAt(i);
@@ -97,12 +89,8 @@ int Extract(const char* path, const char* folder)
     return 0;
 }
 
-int Cat(const char* path, const char* name)
+int Cat(PackFile& archive, const char* name)
 {
-    Archive file;
-    if (!file.Open(path))
-        return Fail(std::string("not a readable archive: ") + path);
-    PackFile& archive = file.pack;
     int index = archive.FindEntry(name);
     if (!index)
         return Fail(std::string("no entry ") + name);
@@ -121,13 +109,17 @@ int main(int argc, char** argv)
     if (argc < 3)
         return Usage();
     std::string command = argv[1];
-    if (command == "pack" && argc >= 4)
-        return Pack(argc - 3, argv + 3, argv[2]);
-    if (command == "list" && argc == 3)
-        return List(argv[2]);
-    if (command == "extract" && argc == 4)
-        return Extract(argv[2], argv[3]);
-    if (command == "cat" && argc == 4)
-        return Cat(argv[2], argv[3]);
-    return Usage();
+    if (command == "pack")
+        return argc >= 4 ? Pack(argc - 3, argv + 3, argv[2]) : Usage();
+    bool known = (command == "list" && argc == 3) || ((command == "extract" || command == "cat") && argc == 4);
+    if (!known)
+        return Usage();
+    Archive file;
+    if (!file.Open(argv[2]))
+        return Fail(std::string("not a readable archive: ") + argv[2]);
+    if (command == "list")
+        return List(file.pack);
+    if (command == "extract")
+        return Extract(file.pack, argv[3]);
+    return Cat(file.pack, argv[3]);
 }

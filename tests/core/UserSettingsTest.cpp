@@ -353,12 +353,12 @@ class UserSettingsFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_savedFolder.Set(g_UserFolder.Get());
+        m_savedFolder.Set(g_UserFolder.path);
         g_UserFolder.Set(m_folder.Path().c_str());
         m_screenWidth = GetSystemMetrics(SM_CXSCREEN);
         m_screenHeight = GetSystemMetrics(SM_CYSCREEN);
     }
-    void TearDown() override { g_UserFolder.Set(m_savedFolder.Get()); }
+    void TearDown() override { g_UserFolder.Set(m_savedFolder.path); }
 
     std::string UserSet() const { return m_folder / "UserSet"; }
     std::string Defaults() const

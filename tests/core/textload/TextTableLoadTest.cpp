@@ -104,7 +104,7 @@ TEST_F(TextTableLoad, TableOutlivesTheArchiveItCameFrom)
 TEST_F(TextTableLoad, LanguageTablesLoadOnceFromTheProgramFolder)
 {
     PathString savedBase;
-    savedBase.Set(g_BaseFolder.Get());
+    savedBase.Set(g_BaseFolder.path);
     g_BaseFolder.Set(m_folder.Path().c_str());
     EXPECT_STREQ(GetSystemText(2), "second");  // the program's resource
     m_folder.Write("System.txt", "0001 loose\n");
@@ -116,7 +116,7 @@ TEST_F(TextTableLoad, LanguageTablesLoadOnceFromTheProgramFolder)
     m_folder.Write("Info.txt", "0007 info\n");
     EXPECT_TRUE(LoadLanguageTable(1)) << "a table that failed is tried again";
     EXPECT_STREQ(g_LanguageTables[1].Find(7), "info");
-    g_BaseFolder.Set(savedBase.Get());
+    g_BaseFolder.Set(savedBase.path);
 }
 
 }  // namespace
