@@ -2,7 +2,7 @@
 // GL attribute at a location fixed by its usage, so that every program sees the same inputs.
 #pragma once
 
-#include "platform/d3d9/com_object.h"
+#include "platform/d3d9/device_child.h"
 
 #include <vector>
 

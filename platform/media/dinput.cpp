@@ -1,5 +1,6 @@
 #include "platform/media/dinput.h"
 
+#include "platform/d3d9/com_object.h"
 #include "platform/win/host_window.h"
 
 #include <SDL2/SDL.h>
@@ -10,31 +11,9 @@ const DIDATAFORMAT c_dfDIKeyboard = {sizeof(DIDATAFORMAT), sizeof(DIOBJECTDATAFO
 
 namespace {
 
-template <class Interface>
-class Counted : public Interface {
-public:
-    HRESULT QueryInterface(REFIID, void** object) override
-    {
-        if (object)
-            *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
-protected:
-    ULONG refs_ = 1;
-};
-
 // The keyboard: acquiring it at the level that keeps the system keys grabs the window's keyboard
 // (SDL passes the system shortcuts to the window while it has the focus).
-class Keyboard final : public Counted<IDirectInputDevice8A> {
+class Keyboard final : public tw::d3d9::ComObject<IDirectInputDevice8A> {
 public:
     HRESULT SetDataFormat(const DIDATAFORMAT* format) override
     {
@@ -92,7 +71,7 @@ private:
     bool acquired_ = false;
 };
 
-class DirectInput final : public Counted<IDirectInput8A> {
+class DirectInput final : public tw::d3d9::ComObject<IDirectInput8A> {
 public:
     HRESULT CreateDevice(REFGUID device, IDirectInputDevice8A** out, LPUNKNOWN) override
     {
