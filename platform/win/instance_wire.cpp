@@ -8,7 +8,7 @@ constexpr uint32_t kWmNull = 0x0000;
 constexpr uint32_t kWmClose = 0x0010;
 constexpr uint32_t kWmUser = 0x0400;
 
-// Fields go in the host's byte order: both ends are processes of one user on one machine.
+// Fields go in the host's byte order (both ends are processes of one user on one machine); padding is zero.
 class Writer {
 public:
     explicit Writer(Op op) : m_bytes(kHeaderSize, 0) { m_op = static_cast<uint16_t>(op); }
@@ -149,7 +149,7 @@ bool DecodeSendRequest(const uint8_t* payload, size_t size, SendRequest* request
 {
     Reader in(payload, size);
     uint32_t padding = 0;
-    return in.Get(&request->window) && in.Get(&request->message) && in.Get(&padding) &&
+    return in.Get(&request->window) && in.Get(&request->message) && in.Get(&padding) && padding == 0 &&
            in.Get(&request->wparam) && in.Get(&request->lparam) && in.AtEnd();
 }
 
@@ -164,7 +164,7 @@ bool DecodeListReply(const uint8_t* payload, size_t size, InstanceInfo* info)
     Reader in(payload, size);
     uint32_t count = 0;
     uint32_t padding = 0;
-    if (!in.Get(&info->pid) || !in.Get(&info->runMode) || !in.Get(&count) || !in.Get(&padding) ||
+    if (!in.Get(&info->pid) || !in.Get(&info->runMode) || !in.Get(&count) || !in.Get(&padding) || padding != 0 ||
         count > kMaxWindows)
         return false;
     info->windows.clear();
@@ -174,7 +174,7 @@ bool DecodeListReply(const uint8_t* payload, size_t size, InstanceInfo* info)
         uint16_t titleLength = 0;
         if (!in.Get(&window.handle) || !in.Get(&window.parent) || !in.Get(&window.owner) ||
             !in.Get(&window.lastActivePopup) || !in.Get(&window.thread) || !in.Get(&window.flags) ||
-            !in.Get(&classLength) || !in.Get(&titleLength) || !in.Get(&padding))
+            !in.Get(&classLength) || !in.Get(&titleLength) || !in.Get(&padding) || padding != 0)
             return false;
         if (classLength > kMaxText || titleLength > kMaxText || !in.GetText(classLength, &window.className) ||
             !in.GetText(titleLength, &window.title))
@@ -188,7 +188,7 @@ bool DecodeResult(const uint8_t* payload, size_t size, Result* result)
 {
     Reader in(payload, size);
     uint32_t padding = 0;
-    return in.Get(&result->status) && in.Get(&padding) && in.Get(&result->value) && in.AtEnd();
+    return in.Get(&result->status) && in.Get(&padding) && padding == 0 && in.Get(&result->value) && in.AtEnd();
 }
 
 }  // namespace tw::host::wire

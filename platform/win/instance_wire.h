@@ -86,7 +86,7 @@ std::vector<uint8_t> EncodeResult(Op op, const Result& result);
 
 // A header of this protocol's magic and version with a payload within kMaxPayload.
 bool DecodeHeader(const uint8_t* bytes, size_t size, Header* header);
-// Payload decoders: false unless the payload has exactly the expected form.
+// Payload decoders: false unless the payload has exactly the expected form (zero padding included).
 bool DecodeSendRequest(const uint8_t* payload, size_t size, SendRequest* request);
 bool DecodeActionRequest(const uint8_t* payload, size_t size, ActionRequest* request);
 bool DecodeListReply(const uint8_t* payload, size_t size, InstanceInfo* info);

@@ -183,3 +183,6 @@ struct SECURITY_ATTRIBUTES {
     BOOL bInheritHandle;
 };
 typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
+
+typedef size_t SIZE_T;
+typedef GUID* LPGUID;

@@ -136,7 +136,7 @@ TEST(InstanceWire, EveryTruncationOrExtensionOfAPayloadIsRefused)
     EXPECT_FALSE(wire::DecodeListReply(list.data(), list.size(), &info));
 }
 
-TEST(InstanceWire, ListRepliesWithTooManyWindowsOrLongOrNulTextsAreRefused)
+TEST(InstanceWire, ListRepliesWithTooManyWindowsLongOrNulTextsOrPaddingAreRefused)
 {
     std::vector<uint8_t> payload = PayloadOf(wire::EncodeListReply(TwoWindows()), wire::Op::List);
     wire::InstanceInfo info;
@@ -151,6 +151,10 @@ TEST(InstanceWire, ListRepliesWithTooManyWindowsOrLongOrNulTextsAreRefused)
     uint16_t length = wire::kMaxText + 1;
     std::memcpy(longClass.data() + 56, &length, 2);
     EXPECT_FALSE(wire::DecodeListReply(longClass.data(), longClass.size(), &info));
+
+    std::vector<uint8_t> padded = payload;
+    padded[12] = 1;
+    EXPECT_FALSE(wire::DecodeListReply(padded.data(), padded.size(), &info));
 
     std::vector<uint8_t> nul = payload;
     nul[16 + 48] = 0;  // the first byte of the class name
