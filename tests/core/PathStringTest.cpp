@@ -1,5 +1,6 @@
 #include "core/PathString.h"
 
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 namespace {
@@ -22,28 +22,6 @@ PathString Path(const std::string& text)
     path.Set(text.c_str());
     return path;
 }
-
-// Sets an environment variable for one test and puts the old value back.
-class EnvGuard {
-public:
-    EnvGuard(const char* name, const std::string& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            saved_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvGuard()
-    {
-        if (saved_)
-            setenv(name_.c_str(), saved_->c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_;
-    std::optional<std::string> saved_;
-};
 
 bool IsFolder(const std::string& path)
 {
@@ -261,8 +239,8 @@ TEST(PathString, DocumentsFolderFailsRatherThanDropTheSubfolder)
         while (documents.size() < c.documentsLength)
             documents += documents.size() % 100 == 99 ? '/' : 'd';
         std::filesystem::create_directories(documents);
-        EnvGuard home("HOME", documents);
-        EnvGuard config("XDG_CONFIG_HOME", temp / "noconfig");
+        ScopedEnvironment home("HOME", documents.c_str());
+        ScopedEnvironment config("XDG_CONFIG_HOME", (temp / "noconfig").c_str());
 
         PathString p;
         p.Set("stale");
@@ -276,7 +254,7 @@ TEST(PathString, DocumentsFolderFailsRatherThanDropTheSubfolder)
         }
     }
 
-    EnvGuard home("HOME", temp.Path());
+    ScopedEnvironment home("HOME", temp.Path().c_str());
     PathString p;
     EXPECT_TRUE(p.SetDocumentsFolder(nullptr));
     EXPECT_EQ(std::string(p.path), temp.Path().substr(0, temp.Path().size() - 1) + "\\");
