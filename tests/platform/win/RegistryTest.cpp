@@ -2,6 +2,7 @@
 #include "platform/win/module.h"
 #include "platform/win/registry.h"
 
+#include "tests/support/PrivateRegistry.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +18,10 @@ namespace {
 // Each test keeps both stores in a temporary folder of its own.
 class Registry : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        tw::host::SetRegistryFolder(HKEY_CURRENT_USER, temp.Path() + "user");
-        tw::host::SetRegistryFolder(HKEY_LOCAL_MACHINE, temp.Path() + "machine");
-    }
-    void TearDown() override
-    {
-        tw::host::SetRegistryFolder(HKEY_CURRENT_USER, "");
-        tw::host::SetRegistryFolder(HKEY_LOCAL_MACHINE, "");
-    }
     std::string UserFile() const { return tw::host::RegistryStorePath(HKEY_CURRENT_USER); }
 
     TempFolder temp;
+    PrivateRegistry registry{temp.Path()};
 };
 
 LSTATUS SetString(HKEY key, const char* name, const char* text)
