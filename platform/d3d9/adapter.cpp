@@ -127,12 +127,16 @@ void FillCaps(UINT adapter, D3DCAPS9& caps)
 
 Direct3D9* Direct3D9::Create()
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    // The video services and the GL library start once and stay for the process: the window
+    // services share them, and letting go of the last GL window would unload the GL driver, which
+    // the next device would load again.
+    static const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+    if (!started)
         return nullptr;
     return new Direct3D9();
 }
 
-Direct3D9::~Direct3D9() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+Direct3D9::~Direct3D9() = default;
 
 bool Direct3D9::ValidAdapter(UINT adapter) const { return adapter < UINT(std::max(0, SDL_GetNumVideoDisplays())); }
 

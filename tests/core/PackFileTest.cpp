@@ -172,6 +172,23 @@ TEST(PackWriter, NamesAreCutTo22CharactersAndSameNamesReplace)
     EXPECT_EQ(BlobText(archive.ReadEntry("same.txt")), "new");
 }
 
+TEST(PackWriter, NamesAreCutAtACharacterBoundary)
+{
+    std::string umlauts;
+    for (int i = 0; i < 11; ++i)
+        umlauts += "\xC3\xA4";
+    PackWriter writer;
+    ASSERT_EQ(writer.AddBlob(MakeBlob("u"), ("a" + umlauts).c_str(), 0), 0);  // 23 bytes
+    ASSERT_EQ(writer.AddBlob(MakeBlob("v"), umlauts.c_str(), 0), 1);          // 22 bytes
+    TempFolder folder;
+    std::string path = folder / "utf8.vmf";
+    ASSERT_EQ(writer.Write(path.c_str(), false, false), 1);
+    PackFile archive;
+    ASSERT_TRUE(archive.Open(path.c_str(), PackFile::File, nullptr, false));
+    EXPECT_EQ(std::string(archive.EntryAt(1)->name), "a" + umlauts.substr(0, 20));
+    EXPECT_EQ(std::string(archive.EntryAt(2)->name, PackNameSize), umlauts);
+}
+
 TEST(PackWriter, SlotsGrowByTenAndFreeSlotsCloseUpOnWrite)
 {
     TempFolder folder;
