@@ -1,3 +1,6 @@
+# The script that turns data files into a source file of program resources (tw_resources).
+set(TW_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/EmbedResources.cmake)
+
 # tw_library(NAME [DEPS lib...]): a static library of every .cpp below the calling folder.
 function(tw_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -31,4 +34,43 @@ function(tw_library_from name sources)
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
+endfunction()
+
+# tw_resources(TARGET name type file [name type file ...]): embeds the files into TARGET at build time
+# as program resources, found with FindResourceA (platform/win/resources.h). A name or type written as
+# a number (or "#n") is an id; the type RCDATA is id 10. Relative files are taken from the calling
+# file's folder. One call per target: the generated source defines the program's resource table.
+function(tw_resources target)
+  list(LENGTH ARGN n)
+  math(EXPR rest "${n} % 3")
+  if(n EQUAL 0 OR NOT rest EQUAL 0)
+    message(FATAL_ERROR "tw_resources(${target}): expected name type file triples")
+  endif()
+  get_target_property(done ${target} TW_HAS_RESOURCES)
+  if(done)
+    message(FATAL_ERROR "tw_resources(${target}): one call per target")
+  endif()
+  set_target_properties(${target} PROPERTIES TW_HAS_RESOURCES ON)
+  set(manifest "")
+  set(files "")
+  math(EXPR last "${n} - 1")
+  foreach(i RANGE 0 ${last} 3)
+    math(EXPR t "${i} + 1")
+    math(EXPR f "${i} + 2")
+    list(GET ARGN ${i} name)
+    list(GET ARGN ${t} type)
+    list(GET ARGN ${f} file)
+    get_filename_component(file "${file}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_LIST_DIR})
+    string(APPEND manifest "${name}|${type}|${file}\n")
+    list(APPEND files "${file}")
+  endforeach()
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources)
+  file(GENERATE OUTPUT ${dir}/manifest.txt CONTENT "${manifest}")
+  add_custom_command(
+    OUTPUT ${dir}/resources.cpp
+    COMMAND ${CMAKE_COMMAND} -DMANIFEST=${dir}/manifest.txt -DOUTPUT=${dir}/resources.cpp -P ${TW_EMBED_SCRIPT}
+    DEPENDS ${files} ${dir}/manifest.txt ${TW_EMBED_SCRIPT}
+    COMMENT "Embedding resources into ${target}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${dir}/resources.cpp)
 endfunction()

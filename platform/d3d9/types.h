@@ -157,3 +157,18 @@ struct D3DSURFACE_DESC {
 
 static_assert(D3DERR_INVALIDCALL == (HRESULT)0x8876086Cu && D3DERR_OUTOFVIDEOMEMORY == (HRESULT)0x8876017Cu);
 static_assert(D3DERR_DEVICELOST == (HRESULT)0x88760868u && D3DERR_DEVICENOTRESET == (HRESULT)0x88760869u);
+
+// The viewport in render-target pixels, with its depth range.
+struct D3DVIEWPORT9 {
+    DWORD X, Y, Width, Height;
+    float MinZ, MaxZ;
+};
+static_assert(sizeof(D3DVIEWPORT9) == 24);
+
+struct D3DDISPLAYMODE {
+    UINT Width;
+    UINT Height;
+    UINT RefreshRate;
+    D3DFORMAT Format;
+};
+static_assert(sizeof(D3DDISPLAYMODE) == 16);

@@ -1,0 +1,13 @@
+// Improved Perlin noise (Perlin, 2002) and a turbulence sum of its octaves.
+#pragma once
+
+// The dot product of (x, y, z) with one of the twelve cube-edge directions, picked by the low four
+// bits of hash.
+double PerlinGradient(int hash, double x, double y, double z);
+
+// Smooth noise in about -1..1, zero on every integer lattice point.
+double PerlinNoise(double x, double y, double z);
+
+// -0.5 plus |noise (f x, f y, f z) / f| for f = frequency, 2 frequency, 4 frequency, ... while f < 256 / 3.
+// A frequency that is not positive adds no octave.
+double PerlinTurbulence(double x, double y, double z, double frequency);

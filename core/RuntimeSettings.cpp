@@ -1,0 +1,9 @@
+#include "core/RuntimeSettings.h"
+
+RuntimeSettings* g_Runtime = nullptr;
+RuntimeSettings g_RuntimeSettings;
+
+RuntimeSettings::RuntimeSettings()
+{
+    g_Runtime = this;
+}

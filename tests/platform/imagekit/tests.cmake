@@ -1,0 +1,7 @@
+# The JPEG fixtures come from the image writers of the D3DX tests.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TEST_PNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(TEST_JPEG REQUIRED IMPORTED_TARGET libjpeg)
+target_sources(${TEST_TARGET} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../d3dx9/ImageWriters.cpp)
+target_include_directories(${TEST_TARGET} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../d3dx9)
+target_link_libraries(${TEST_TARGET} PRIVATE PkgConfig::TEST_PNG PkgConfig::TEST_JPEG)
