@@ -18,8 +18,6 @@ protected:
     {
         mkdir(m_home.c_str(), 0700);
         mkdir(m_elsewhere.c_str(), 0700);
-        setenv("HOME", m_home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (m_temp / "config").c_str(), 1);
     }
 
     // Runs the program in another working folder; its one line of output.
@@ -36,8 +34,10 @@ protected:
     }
 
     TempFolder m_temp;
-    PrivateRuntimeFolder m_runtime{m_temp.Path()};
+    ScopedVariable m_runtime{"XDG_RUNTIME_DIR", m_temp.Path()};
     std::string m_home = m_temp / "home";
+    ScopedVariable m_homeVariable{"HOME", m_home};
+    ScopedVariable m_config{"XDG_CONFIG_HOME", m_temp / "config"};
     std::string m_elsewhere = m_temp / "elsewhere";
     std::string m_output = m_temp / "output";
     std::string m_report = m_temp / "report";

@@ -43,29 +43,6 @@ void SetArguments(std::vector<std::string> words)
     tw::host::SetCommandLine(static_cast<int>(kept.size()), argv.data());
 }
 
-// Sets an environment variable for as long as it lives.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old, m_had = true;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable()
-    {
-        if (m_had)
-            setenv(m_name, m_old.c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::string m_old;
-    bool m_had = false;
-};
-
 // A private home, config and runtime folder, so nothing of the user's own is read or written.
 class StartUp : public ::testing::Test {
 protected:
@@ -78,7 +55,7 @@ protected:
     }
 
     TempFolder m_temp;
-    PrivateRuntimeFolder m_runtime{m_temp.Path()};
+    ScopedVariable m_runtime{"XDG_RUNTIME_DIR", m_temp.Path()};
     ScopedVariable m_home{"HOME", m_temp / "home"};
     ScopedVariable m_config{"XDG_CONFIG_HOME", m_temp / "config"};
     std::string m_report = m_temp / "report";

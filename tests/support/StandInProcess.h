@@ -29,15 +29,16 @@ private:
     int m_exit = -1;  // once reaped
 };
 
-// Points XDG_RUNTIME_DIR at a folder of its own for as long as it lives.
-class PrivateRuntimeFolder {
+// Sets an environment variable for as long as it lives (a private XDG_RUNTIME_DIR, HOME, ...).
+class ScopedVariable {
 public:
-    explicit PrivateRuntimeFolder(const std::string& folder);
-    ~PrivateRuntimeFolder();
-    PrivateRuntimeFolder(const PrivateRuntimeFolder&) = delete;
-    PrivateRuntimeFolder& operator=(const PrivateRuntimeFolder&) = delete;
+    ScopedVariable(const char* name, const std::string& value);
+    ~ScopedVariable();
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
 
 private:
+    const char* m_name;
     bool m_had = false;
     std::string m_previous;
 };
