@@ -1,10 +1,15 @@
 #include "platform/win/shell.h"
 
-#include <pwd.h>
+#include "platform/win/host_folders.h"
+#include "platform/win/host_path.h"
+#include "platform/win/process.h"
+
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cctype>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -17,31 +22,11 @@ bool IsFolder(const std::string& path)
     return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::string AbsoluteEnvironment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value && value[0] == '/' ? std::string(value) : std::string();
-}
-
-std::string HomeFolder()
-{
-    std::string home = AbsoluteEnvironment("HOME");
-    if (home.empty())
-        if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && entry->pw_dir[0] == '/')
-            home = entry->pw_dir;
-    while (home.size() > 1 && home.back() == '/')
-        home.pop_back();
-    return home;
-}
-
 // XDG_DOCUMENTS_DIR of user-dirs.dirs: a quoted "$HOME/..." or absolute path, the last assignment
 // winning as in the shell that reads the file; empty when absent or malformed.
 std::string XdgDocumentsFolder(const std::string& home)
 {
-    std::string config = AbsoluteEnvironment("XDG_CONFIG_HOME");
-    if (config.empty())
-        config = home + "/.config";
-    std::ifstream in(config + "/user-dirs.dirs");
+    std::ifstream in(tw::host::ConfigFolder() + "/user-dirs.dirs");
     std::string line, result;
     const std::string key = "XDG_DOCUMENTS_DIR=";
     while (std::getline(in, line)) {
@@ -74,13 +59,27 @@ std::string XdgDocumentsFolder(const std::string& home)
     return result;
 }
 
+// "scheme:" with a scheme of two or more characters, so that a drive letter is not taken for one.
+bool IsUrl(const char* text)
+{
+    if (!std::isalpha(static_cast<unsigned char>(text[0])))
+        return false;
+    size_t length = 1;
+    while (std::isalnum(static_cast<unsigned char>(text[length])) || text[length] == '+' || text[length] == '-' ||
+           text[length] == '.')
+        ++length;
+    return length >= 2 && text[length] == ':';
+}
+
+HINSTANCE ShellResult(intptr_t code) { return reinterpret_cast<HINSTANCE>(code); }
+
 }  // namespace
 
 HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path)
 {
     if ((folder & ~CSIDL_FLAG_CREATE) != CSIDL_PERSONAL || !path)
         return E_INVALIDARG;
-    std::string home = HomeFolder();
+    std::string home = tw::host::HomeFolder();
     if (home.empty())
         return E_FAIL;
     std::string candidates[] = {XdgDocumentsFolder(home), home + "/Documents", home};
@@ -93,4 +92,36 @@ HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path)
         return S_OK;
     }
     return E_FAIL;
+}
+
+HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT)
+{
+    if ((verb && *verb && strcasecmp(verb, "open") != 0) || (parameters && *parameters))
+        return ShellResult(SE_ERR_NOASSOC);
+    if (!file || !*file)
+        return ShellResult(SE_ERR_FNF);
+    std::string target;
+    if (IsUrl(file)) {
+        target = file;
+    } else {
+        target = tw::host::HostPath(file);
+        if (target[0] != '/') {
+            std::string base;
+            if (directory && *directory) {
+                base = tw::host::HostPath(directory);
+            } else {
+                char current[PATH_MAX];
+                base = getcwd(current, sizeof(current)) ? current : "";
+            }
+            if (base.empty() || base[0] != '/')
+                return ShellResult(SE_ERR_FNF);
+            target = tw::host::HostPath((base + "/" + target).c_str());
+        }
+        struct stat info;
+        if (stat(target.c_str(), &info) != 0)
+            return ShellResult(SE_ERR_FNF);
+    }
+    if (tw::host::Spawn("xdg-open", {"xdg-open", target}, nullptr, nullptr) < 0)
+        return ShellResult(SE_ERR_NOASSOC);
+    return ShellResult(42);
 }
