@@ -30,11 +30,11 @@ void SaverApp::ParseCommandLine() { ParseSaverCommandLine(&m_runMode, &m_hostWin
 
 bool SaverApp::FindOtherInstance(int activate)
 {
-    if (FindAndActivateWindow(m_windowClassName, m_windowTitle, activate))
+    if (FindAndActivateWindow(m_windowClassName, m_windowTitle, activate != 0))
         return true;
     PathString desktopTitle;
     desktopTitle.Format("%s%s", m_windowTitle, kDesktopTitleSuffix);
-    return FindAndActivateWindow(nullptr, desktopTitle.c_str(), activate) != nullptr;
+    return FindAndActivateWindow(nullptr, desktopTitle.path, activate != 0) != nullptr;
 }
 
 int SaverApp::ClassifyOtherInstance(HWND window)
@@ -45,7 +45,7 @@ int SaverApp::ClassifyOtherInstance(HWND window)
         return GetParent(window) ? OtherInstanceKind::Child : OtherInstanceKind::TopLevel;
     PathString desktopTitle;
     desktopTitle.Format("%s%s", m_windowTitle, kDesktopTitleSuffix);
-    if (lstrcmpiA(title, desktopTitle.c_str()) == 0)
+    if (lstrcmpiA(title, desktopTitle.path) == 0)
         return OtherInstanceKind::Desktop;
     return OtherInstanceKind::Unknown;
 }
@@ -78,12 +78,12 @@ bool SaverApp::LocateInstallFolder()
     keyPath.Format("%s\\%s", kAppPathsKey, m_saverFileName);
     RegistryKey key;
     char value[MAX_PATH + 1] = {};
-    if (!key.OpenRead(HKEY_LOCAL_MACHINE, keyPath.c_str()) || !key.QueryString(nullptr, value, sizeof(value), nullptr))
+    if (!key.OpenRead(HKEY_LOCAL_MACHINE, keyPath.path) || !key.QueryString(nullptr, value, sizeof(value), nullptr))
         return false;
     PathString program;
     program.Set(value);
     g_BaseFolder.Set(program.Folder());
-    SetCurrentDirectoryA(g_BaseFolder.c_str());
+    SetCurrentDirectoryA(g_BaseFolder.path);
     return true;
 }
 
@@ -122,7 +122,7 @@ bool SaverApp::Start(HINSTANCE instance)
         return false;
     LocateInstallFolder();
     if (!g_UserFolder.SetDocumentsFolder(m_windowTitle))
-        g_UserFolder.Set(g_BaseFolder.c_str());
+        g_UserFolder.Set(g_BaseFolder.path);
     g_UserFolder.AddBackslash();
     ApplyModeWindowStyle();
     return true;
@@ -133,10 +133,9 @@ void SaverApp::RelaunchOnExit()
     if (m_relaunchKind != RunMode::Program)
         return;
     PathString program;
-    program.Set(g_BaseFolder.c_str());
+    program.Set(g_BaseFolder.path);
     program.Append(m_saverFileName);
-    char commandLine[] = " -r Launch";
-    RunProgram(program.c_str(), commandLine, CREATE_NEW_PROCESS_GROUP);
+    RunProgram(program.path, " -r Launch", CREATE_NEW_PROCESS_GROUP);
 }
 
 void SaverApp::ReleaseExitSemaphore(int always)
@@ -174,8 +173,8 @@ std::string SaverApp::DescribeStartup() const
         break;
     }
     std::string line = "Tidewren: run mode " + RunModeText() + ", program folder " +
-                       Shown(g_BaseFolder.c_str());
+                       Shown(g_BaseFolder.path);
     if (m_otherAction == OtherInstanceAction::NoneFound || m_otherAction == OtherInstanceAction::Closed)
-        line += std::string(", user-data folder ") + Shown(g_UserFolder.c_str());
+        line += std::string(", user-data folder ") + Shown(g_UserFolder.path);
     return line + ", " + other;
 }
