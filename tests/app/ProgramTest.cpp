@@ -34,7 +34,7 @@ protected:
     }
 
     TempFolder m_temp;
-    ScopedVariable m_runtime{"XDG_RUNTIME_DIR", m_temp.Path()};
+    PrivateRuntimeFolder m_runtime{m_temp.Path()};
     std::string m_home = m_temp / "home";
     ScopedVariable m_homeVariable{"HOME", m_home};
     ScopedVariable m_config{"XDG_CONFIG_HOME", m_temp / "config"};

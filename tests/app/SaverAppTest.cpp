@@ -55,7 +55,7 @@ protected:
     }
 
     TempFolder m_temp;
-    ScopedVariable m_runtime{"XDG_RUNTIME_DIR", m_temp.Path()};
+    PrivateRuntimeFolder m_runtime{m_temp.Path()};
     ScopedVariable m_home{"HOME", m_temp / "home"};
     ScopedVariable m_config{"XDG_CONFIG_HOME", m_temp / "config"};
     std::string m_report = m_temp / "report";
@@ -207,15 +207,17 @@ TEST_F(StartUp, AnotherInstanceIsClosedBroughtForwardOrLeftAlone)
             EXPECT_EQ(m_other.Wait(), 0) << what;
             continue;
         }
-        if (d.seen)
+        if (d.seen) {
             EXPECT_TRUE(m_other.WaitForLine(m_report, d.seen)) << what;
+        }
         EXPECT_FALSE(HasLine(Report(), "close main")) << what;
         HWND still = FindWindowExA(nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(still, nullptr) << what;
         SendMessageA(still, WM_APP_CLOSE, 0, 0);
         EXPECT_EQ(m_other.Wait(), 0) << what;
-        if (!d.seen)
+        if (!d.seen) {
             EXPECT_FALSE(HasLine(Report(), "forward")) << what;
+        }
     }
 }
 

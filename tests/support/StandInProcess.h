@@ -43,5 +43,11 @@ private:
     std::string m_previous;
 };
 
+// Points XDG_RUNTIME_DIR at a folder of its own for as long as it lives.
+class PrivateRuntimeFolder : public ScopedVariable {
+public:
+    explicit PrivateRuntimeFolder(const std::string& folder) : ScopedVariable("XDG_RUNTIME_DIR", folder) {}
+};
+
 // Whether text holds line as one whole line.
 bool HasLine(const std::string& text, const std::string& line);

@@ -58,7 +58,7 @@ protected:
     std::string SocketOf(pid_t pid) const { return tw::host::InstanceFolder() + "/" + std::to_string(pid); }
 
     TempFolder m_temp;
-    ScopedVariable m_runtime{"XDG_RUNTIME_DIR", m_temp.Path()};
+    PrivateRuntimeFolder m_runtime{m_temp.Path()};
     std::string m_report = m_temp / "report";
     StandInProcess m_other;
 };
@@ -238,7 +238,7 @@ TEST_F(OtherInstance, ASocketThatRefusesIsRemoved)
 class RegistryFolder : public ::testing::Test {
 protected:
     TempFolder m_temp;
-    ScopedVariable m_runtime{"XDG_RUNTIME_DIR", m_temp.Path()};
+    PrivateRuntimeFolder m_runtime{m_temp.Path()};
     std::string m_folder = m_temp / "tidewren";
 };
 

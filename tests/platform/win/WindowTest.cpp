@@ -65,7 +65,7 @@ protected:
     }
 
     TempFolder m_temp;
-    ScopedVariable m_runtime{"XDG_RUNTIME_DIR", m_temp.Path()};
+    PrivateRuntimeFolder m_runtime{m_temp.Path()};
     std::vector<HWND> m_made;
 };
 }  // namespace
