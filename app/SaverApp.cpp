@@ -172,9 +172,9 @@ std::string SaverApp::DescribeStartup() const
         other = std::string("brought the running ") + kind + " window forward; not starting";
         break;
     }
-    std::string line = "Tidewren: run mode " + RunModeText() + ", program folder " +
-                       Shown(g_BaseFolder.path);
+    std::string line = "Tidewren: run mode " + RunModeText();
+    // Start-up that ends at the instance check has not looked for its folders.
     if (m_otherAction == OtherInstanceAction::NoneFound || m_otherAction == OtherInstanceAction::Closed)
-        line += std::string(", user-data folder ") + Shown(g_UserFolder.path);
+        line += ", program folder " + Shown(g_BaseFolder.path) + ", user-data folder " + Shown(g_UserFolder.path);
     return line + ", " + other;
 }

@@ -61,8 +61,7 @@ TEST_F(Program, ASecondProgramBringsTheFirstForwardAndEnds)
 {
     ASSERT_TRUE(StartOther());
     std::string line = Run({"/S"});
-    EXPECT_EQ(line, "Tidewren: run mode Program, program folder " + ProgramFolder() +
-                        ", brought the running Program window forward; not starting\n");
+    EXPECT_EQ(line, "Tidewren: run mode Program, brought the running Program window forward; not starting\n");
     EXPECT_TRUE(m_other.WaitForLine(m_report, "forward"));
 }
 
@@ -70,7 +69,8 @@ TEST_F(Program, ADesktopStartClosesTheProgramWindowBeforeGoingOn)
 {
     ASSERT_TRUE(StartOther());
     std::string line = Run({"/d", "17"});
-    EXPECT_NE(line.find("Tidewren: run mode Desktop, "), std::string::npos) << line;
+    EXPECT_NE(line.find("Tidewren: run mode Desktop, program folder " + ProgramFolder() + ", "), std::string::npos)
+        << line;
     EXPECT_NE(line.find(", asked the running Program window to close\n"), std::string::npos) << line;
     // The program's request returned once the other instance had handled it.
     EXPECT_TRUE(HasLine(TempFolder::Read(m_report), "close main"));

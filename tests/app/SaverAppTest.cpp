@@ -1,5 +1,6 @@
 #include "app/AquariumApp.h"
 #include "core/PathString.h"
+#include "core/WindowsHelpers.h"
 #include "platform/win/windows.h"
 #include "tests/support/StandInProcess.h"
 #include "tests/support/TempFolder.h"
@@ -211,7 +212,7 @@ TEST_F(StartUp, AnotherInstanceIsClosedBroughtForwardOrLeftAlone)
             EXPECT_TRUE(m_other.WaitForLine(m_report, d.seen)) << what;
         }
         EXPECT_FALSE(HasLine(Report(), "close main")) << what;
-        HWND still = FindWindowExA(nullptr, nullptr, nullptr, nullptr);
+        HWND still = FindAndActivateWindow(nullptr, nullptr, false);
         ASSERT_NE(still, nullptr) << what;
         SendMessageA(still, WM_APP_CLOSE, 0, 0);
         EXPECT_EQ(m_other.Wait(), 0) << what;
