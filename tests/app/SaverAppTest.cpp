@@ -1,5 +1,6 @@
 #include "app/AquariumApp.h"
 #include "core/PathString.h"
+#include "core/RegistryKey.h"
 #include "core/WindowsHelpers.h"
 #include "platform/win/windows.h"
 #include "tests/support/StandInProcess.h"
@@ -7,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <semaphore.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -231,4 +234,81 @@ TEST_F(StartUp, TheCloseRequestGoesToTheMainWindowNotToItsDialog)
     EXPECT_TRUE(HasLine(Report(), "close main"));
     EXPECT_FALSE(HasLine(Report(), "close dialog"));
     EXPECT_EQ(m_other.Wait(), 0);
+}
+
+TEST_F(StartUp, TheInstallFolderComesFromTheAppPathsEntry)
+{
+    tw::host::SetRegistryFolder(HKEY_LOCAL_MACHINE, m_temp / "machine");
+    std::string installed = m_temp / "installed";
+    mkdir(installed.c_str(), 0700);
+    char before[MAX_PATH];
+    ASSERT_NE(GetCurrentDirectoryA(sizeof(before), before), 0u);
+
+    TestApp app;
+    g_BaseFolder.Set("/start/");
+    EXPECT_FALSE(app.LocateInstallFolder());
+    EXPECT_STREQ(g_BaseFolder.path, "/start/");
+
+    RegistryKey key;
+    ASSERT_TRUE(key.OpenWrite(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Tidewren.scr"));
+    std::string value = installed + "\\Tidewren.scr";
+    ASSERT_EQ(RegSetValueExA(key.key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                             static_cast<DWORD>(value.size() + 1)),
+              0);
+    EXPECT_TRUE(app.LocateInstallFolder());
+    EXPECT_EQ(std::string(g_BaseFolder.path), installed + "\\");
+    EXPECT_EQ(std::filesystem::current_path().string(), installed);
+
+    SetCurrentDirectoryA(before);
+    tw::host::SetRegistryFolder(HKEY_LOCAL_MACHINE, "");
+}
+
+TEST_F(StartUp, TheRelaunchStartsTheProgramAgainAsAProgramWindow)
+{
+    std::string folder = m_temp / "program";
+    std::string seen = m_temp / "seen";
+    std::string script = m_temp.Write("program/Tidewren.scr", "#!/bin/sh\necho \"$*\" >> '" + seen + "'\n");
+    chmod(script.c_str(), 0700);
+    g_BaseFolder.Set(folder.c_str());
+    g_BaseFolder.AddBackslash();
+
+    TestApp app;
+    app.m_relaunchKind = 0;
+    app.RelaunchOnExit();
+    app.m_relaunchKind = RunMode::Program;
+    app.RelaunchOnExit();
+    StandInProcess none;
+    EXPECT_TRUE(none.WaitForLine(seen, "-r Launch")) << TempFolder::Read(seen);
+    // Nothing was started for kind 0: the one line is the relaunch's.
+    EXPECT_EQ(TempFolder::Read(seen), "-r Launch\n");
+}
+
+TEST_F(StartUp, TheExitSemaphoreIsReleasedAtExitAndInPreview)
+{
+    struct Case {
+        int mode;
+        int always;
+        int released;
+    };
+    const Case cases[] = {
+        {RunMode::Saver, 0, 0},   {RunMode::Program, 0, 0}, {RunMode::Preview, 0, 1},
+        {RunMode::Saver, 1, 1},   {RunMode::Program, 1, 1}, {RunMode::Desktop, 1, 1},
+    };
+    std::string name = tw::host::SemaphoreHostName("Tidewren.scr");
+    for (const Case& c : cases) {
+        sem_unlink(name.c_str());
+        sem_t* semaphore = sem_open(name.c_str(), O_CREAT | O_EXCL, 0600, 0);
+        ASSERT_NE(semaphore, SEM_FAILED);
+        TestApp app;
+        app.m_runMode = c.mode;
+        app.ReleaseExitSemaphore(c.always);
+        int count = -1;
+        sem_getvalue(semaphore, &count);
+        EXPECT_EQ(count, c.released) << c.mode << " " << c.always;
+        sem_close(semaphore);
+        sem_unlink(name.c_str());
+    }
+    // Without the semaphore the step does nothing.
+    TestApp app;
+    app.ReleaseExitSemaphore(1);
 }
