@@ -1,6 +1,5 @@
 #include "app/AquariumApp.h"
 #include "core/PathString.h"
-#include "core/RegistryKey.h"
 #include "core/WindowsHelpers.h"
 #include "platform/win/windows.h"
 #include "tests/support/StandInProcess.h"
@@ -31,6 +30,7 @@ public:
     using SaverApp::m_parentWindow;
     using SaverApp::m_relaunchKind;
     using SaverApp::m_runMode;
+    using SaverApp::m_saverFileName;
     using SaverApp::m_windowed;
     using SaverApp::m_windowStyle;
 };
@@ -243,18 +243,31 @@ TEST_F(StartUp, TheInstallFolderComesFromTheAppPathsEntry)
     mkdir(installed.c_str(), 0700);
     char before[MAX_PATH];
     ASSERT_NE(GetCurrentDirectoryA(sizeof(before), before), 0u);
+    std::string programFolder = tw::host::ProgramFolder();
+    std::string programName = std::filesystem::path(tw::host::ProgramPath()).filename().string();
 
+    // No entry for a file that is not beside the running program: everything stays.
     TestApp app;
+    app.m_saverFileName = "NotBesideTheProgram.scr";
     g_BaseFolder.Set("/start/");
     EXPECT_FALSE(app.LocateInstallFolder());
     EXPECT_STREQ(g_BaseFolder.path, "/start/");
 
-    RegistryKey key;
-    ASSERT_TRUE(key.OpenWrite(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Tidewren.scr"));
-    std::string value = installed + "\\Tidewren.scr";
-    ASSERT_EQ(RegSetValueExA(key.key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+    // The entry of the running program answers its own folder, from any working folder.
+    app.m_saverFileName = programName.c_str();
+    EXPECT_TRUE(app.LocateInstallFolder());
+    EXPECT_EQ(std::string(g_BaseFolder.path), programFolder + "/");
+    EXPECT_EQ(std::filesystem::current_path().string(), programFolder);
+
+    // A folder stored in the entry wins.
+    HKEY key;
+    std::string entry = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + programName;
+    ASSERT_EQ(RegOpenKeyA(HKEY_LOCAL_MACHINE, entry.c_str(), &key), ERROR_SUCCESS);
+    std::string value = installed + "\\" + programName;
+    ASSERT_EQ(RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                              static_cast<DWORD>(value.size() + 1)),
-              0);
+              ERROR_SUCCESS);
+    RegCloseKey(key);
     EXPECT_TRUE(app.LocateInstallFolder());
     EXPECT_EQ(std::string(g_BaseFolder.path), installed + "\\");
     EXPECT_EQ(std::filesystem::current_path().string(), installed);

@@ -51,10 +51,8 @@ bool StandInProcess::WaitForLine(const std::string& file, const std::string& lin
     for (int round = 0; round < 3000; ++round) {
         if (HasLine(TempFolder::Read(file), line))
             return true;
-        if (m_pid <= 0)
-            return false;
         int status = 0;
-        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+        if (m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == m_pid) {
             m_pid = 0;
             m_exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             return HasLine(TempFolder::Read(file), line);

@@ -18,7 +18,8 @@ public:
     // (empty: inherited).
     bool Start(const std::string& program, const std::vector<std::string>& arguments,
                const std::string& folder = "", const std::string& outputFile = "");
-    // Waits until the file holds the line, or the process ended; true when the line is there.
+    // Waits until the file holds the line, or the process (when one was started) ended; true when the
+    // line is there.
     bool WaitForLine(const std::string& file, const std::string& line);
     // Waits for the end; the exit status, or -1 when it did not exit normally.
     int Wait();
