@@ -258,7 +258,7 @@ InflateResult ReadDynamicTables(BitReader& br, DynamicTables& t)
 }
 
 // Copies a back-reference of length bytes from distance bytes back; the caller checked both against the
-// buffer. Eight bytes at a time when room allows (the last copy may write up to 7 bytes past the match,
+// buffer. Eight bytes at a time when room allows (the last store may write up to 7 bytes past the match,
 // which later output overwrites).
 inline BYTE* CopyMatch(BYTE* out, const BYTE* outEnd, uint32_t length, uint32_t distance)
 {
@@ -277,6 +277,16 @@ inline BYTE* CopyMatch(BYTE* out, const BYTE* outEnd, uint32_t length, uint32_t 
             std::memset(out, *from, length);
             return stop;
         }
+        // A short period: eight bytes of the repeating pattern, stored at steps that keep its phase.
+        BYTE pattern[8];
+        for (uint32_t i = 0; i < 8; ++i)
+            pattern[i] = from[i % distance];
+        const uint32_t step = 8 - 8 % distance;
+        do {
+            std::memcpy(out, pattern, 8);
+            out += step;
+        } while (out < stop);
+        return stop;
     }
     while (out < stop)
         *out++ = *from++;

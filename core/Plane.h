@@ -7,7 +7,7 @@ struct Plane {
     D3DXVECTOR3 normal;
     float d;
 
-    // normal = (b - a) x (c - a): clockwise a, b, c seen from the front face the viewer.
+    // normal = (b - a) x (c - a): it faces a viewer who sees a, b, c clockwise (a front face).
     void FromPoints(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c);
 
     // The axis to drop when projecting a triangle of this plane to two dimensions: 1 (x), 2 (y) or

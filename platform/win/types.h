@@ -183,3 +183,12 @@ struct SECURITY_ATTRIBUTES {
     BOOL bInheritHandle;
 };
 typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
+
+typedef size_t SIZE_T;
+typedef GUID* LPGUID;
+
+// A GDI palette entry. The image services take palettes only to keep their signatures; no format here
+// is palettised.
+struct PALETTEENTRY {
+    BYTE peRed, peGreen, peBlue, peFlags;
+};

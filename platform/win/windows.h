@@ -18,3 +18,4 @@
 #include "platform/win/text.h"
 #include "platform/win/window.h"
 #include "platform/win/instances.h"
+#include "platform/win/metrics.h"
