@@ -258,13 +258,21 @@ InflateResult ReadDynamicTables(BitReader& br, DynamicTables& t)
 }
 
 // Copies a back-reference of length bytes from distance bytes back; the caller checked both against the
-// buffer. Eight bytes at a time when room allows (the last store may write up to 7 bytes past the match,
-// which later output overwrites).
+// buffer. A word or two at a time when room allows (the last store may write up to 15 bytes past the
+// match, which later output overwrites).
 inline BYTE* CopyMatch(BYTE* out, const BYTE* outEnd, uint32_t length, uint32_t distance)
 {
     const BYTE* from = out - distance;
     BYTE* const stop = out + length;
-    if (size_t(outEnd - out) >= length + 8) {
+    if (size_t(outEnd - out) >= length + 16) {
+        if (distance >= 16) {
+            do {
+                std::memcpy(out, from, 16);
+                out += 16;
+                from += 16;
+            } while (out < stop);
+            return stop;
+        }
         if (distance >= 8) {
             do {
                 std::memcpy(out, from, 8);
