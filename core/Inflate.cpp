@@ -317,19 +317,24 @@ InflateResult DecodeBlock(BitReader& br, const uint32_t* literals, const uint32_
         }
         br.Drop(e & 15);
         if (e & kLiteral) {
-            if (out == outEnd)
-                return InflateResult::OutputFull;
-            *out++ = BYTE(e >> 16);
-            // Two more literals fit in the same refill when their codes sit in the primary table
-            // (15 + 11 + 11 bits).
-            for (int more = 0; more < 2; ++more) {
-                e = literals[br.bits & literalMask];
-                if (!(e & kLiteral))
-                    break;
-                br.Drop(e & 15);
+            if (size_t(outEnd - out) < 3) {
                 if (out == outEnd)
                     return InflateResult::OutputFull;
                 *out++ = BYTE(e >> 16);
+                continue;
+            }
+            *out++ = BYTE(e >> 16);
+            // Two more literals fit in the same refill when their codes sit in the primary table
+            // (15 + 11 + 11 bits), and in the output, which has room for three.
+            e = literals[br.bits & literalMask];
+            if (e & kLiteral) {
+                br.Drop(e & 15);
+                *out++ = BYTE(e >> 16);
+                e = literals[br.bits & literalMask];
+                if (e & kLiteral) {
+                    br.Drop(e & 15);
+                    *out++ = BYTE(e >> 16);
+                }
             }
             continue;
         }
