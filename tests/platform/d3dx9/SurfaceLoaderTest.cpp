@@ -189,6 +189,43 @@ TEST_F(SurfaceLoaderTest, MemoryAndSurfaceSourcesConvertFormats)
     wide->Release();
 }
 
+// Block-compressed textures: every 4x4 block holds two colours, which the codec keeps exactly, so the
+// picture survives a load into DXT1, DXT3 and DXT5 and a copy back.
+TEST_F(SurfaceLoaderTest, BlockCompressedTexturesRoundTrip)
+{
+    Pixels p(8 * 8);
+    for (UINT y = 0; y < 8; ++y)
+        for (UINT x = 0; x < 8; ++x)
+            p[y * 8 + x] = ((x + y) & 1) ? 0xFFFF0000u : (x < 4 ? 0xFF0000FFu : 0xFF00FF00u);
+    Bytes file = WritePng(p, 8, 8, PNG_COLOR_TYPE_RGB, 8);
+    for (D3DFORMAT format : {D3DFMT_DXT1, D3DFMT_DXT3, D3DFMT_DXT5}) {
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(device_->CreateTexture(8, 8, 1, 0, format, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+        IDirect3DSurface9* level = nullptr;
+        ASSERT_EQ(texture->GetSurfaceLevel(0, &level), D3D_OK);
+        ASSERT_EQ(LoadFile(level, nullptr, file, nullptr, D3DX_FILTER_NONE, 0), D3D_OK);
+        IDirect3DSurface9* back = MakeSurface(8, 8, D3DFMT_A8R8G8B8, 0);
+        ASSERT_EQ(D3DXLoadSurfaceFromSurface(back, nullptr, nullptr, level, nullptr, nullptr, D3DX_FILTER_NONE, 0),
+                  D3D_OK);
+        EXPECT_EQ(Read(back), p) << "format " << format;
+        // A rectangle inside one block re-encodes that block, keeping its pixels outside the rectangle.
+        RECT inner{5, 1, 7, 3};
+        ASSERT_EQ(LoadFile(level, &inner, WriteBmp(Pixels(4, 0xFFFF0000u), 2, 2, 24, false), nullptr,
+                           D3DX_FILTER_NONE, 0),
+                  D3D_OK);
+        ASSERT_EQ(D3DXLoadSurfaceFromSurface(back, nullptr, nullptr, level, nullptr, nullptr, D3DX_FILTER_NONE, 0),
+                  D3D_OK);
+        Pixels want = p;
+        for (UINT y = 1; y < 3; ++y)
+            for (UINT x = 5; x < 7; ++x)
+                want[y * 8 + x] = 0xFFFF0000u;
+        EXPECT_EQ(Read(back), want) << "format " << format;
+        back->Release();
+        level->Release();
+        texture->Release();
+    }
+}
+
 TEST_F(SurfaceLoaderTest, BadFilesAreRefused)
 {
     IDirect3DSurface9* surface = MakeSurface(4, 4, D3DFMT_A8R8G8B8, 0);
