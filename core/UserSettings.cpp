@@ -4,8 +4,12 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/DataStream.h"
+#include "core/PathString.h"
 #include "core/RuntimeSettings.h"
 #include "core/TimeText.h"
+#include "platform/win/files.h"
+#include "platform/win/metrics.h"
 
 UserSettings* g_Settings = nullptr;
 UserSettings g_UserSettings;
@@ -51,6 +55,11 @@ void SoundSettings::SetName(const char* text)
 UserSettings::UserSettings()
 {
     g_Settings = this;
+}
+
+void UserSettings::SetDefaults()
+{
+    SetDefaults(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
 }
 
 void UserSettings::SetDefaults(int screenWidth, int screenHeight)
@@ -156,4 +165,56 @@ void UserSettings::ClampToRanges()
     skin[sizeof skin - 1] = 0;
     tankName[sizeof tankName - 1] = 0;
     sound.name[sizeof sound.name - 1] = 0;
+}
+
+namespace {
+
+// "UserSet" of the user-data folder, or the given path.
+bool SettingsPath(PathString& file, const char* path)
+{
+    if (path)
+        return file.Set(path) != 0;
+    file.Set(g_UserFolder.path);
+    return file.Append("UserSet") != 0;
+}
+
+}  // namespace
+
+void UserSettings::Load(const char* path)
+{
+    int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    PathString file;
+    DataStream in;
+    Blob* bytes = nullptr;
+    if (SettingsPath(file, path) && in.Open(file.path, DataStream::kFile))
+        bytes = in.ReadAll();
+    in.Close();
+    if (!bytes) {
+        SetDefaults(screenWidth, screenHeight);
+        Save(nullptr);
+        return;
+    }
+    LoadFromBytes(bytes->data, bytes->size, screenWidth, screenHeight);
+    delete bytes;
+}
+
+bool UserSettings::Save(const char* path) const
+{
+    PathString target;
+    if (!SettingsPath(target, path))
+        return false;
+    PathString temporary;
+    temporary.Set(target.path);
+    if (!temporary.Append(".tmp"))
+        return false;
+    DataStream out;
+    if (!out.OpenForWriting(temporary.path))
+        return false;
+    bool written = out.Write(this, sizeof *this);
+    written = out.Close() && written;
+    if (written && MoveFileExA(temporary.path, target.path, MOVEFILE_REPLACE_EXISTING))
+        return true;
+    DeleteFileA(temporary.path);
+    return false;
 }

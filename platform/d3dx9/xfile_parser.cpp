@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <unordered_map>
 
 namespace tw::xfile {
@@ -95,6 +96,8 @@ HRESULT Parser::ParseTemplate()
     auto entry = std::make_shared<Template>();
     entry->name = std::string(name.text);
     entry->guid = guid.guid;
+    // The scalar integer members so far, by name: what an array may be sized by (the latest of a name).
+    std::unordered_map<std::string_view, int> counters;
     for (;;) {
         Token token = m_reader.Next();
         if (token.kind == TokenKind::CBrace)
@@ -121,10 +124,13 @@ HRESULT Parser::ParseTemplate()
         } else {
             return D3DXFERR_PARSEERROR;
         }
-        if (m_reader.Peek().kind == TokenKind::Name)
-            member.name = std::string(m_reader.Next().text);
-        else if (array)
+        std::string_view memberName;  // a view into the file's bytes, which outlive the parse
+        if (m_reader.Peek().kind == TokenKind::Name) {
+            memberName = m_reader.Next().text;
+            member.name = std::string(memberName);
+        } else if (array) {
             return D3DXFERR_PARSEERROR;
+        }
 
         while (array && m_reader.Peek().kind == TokenKind::OBracket) {
             m_reader.Next();
@@ -135,14 +141,10 @@ HRESULT Parser::ParseTemplate()
                     return D3DXFERR_BADARRAYSIZE;
                 dimension.fixed = static_cast<uint32_t>(size.integer);
             } else if (size.kind == TokenKind::Name) {
-                for (size_t i = 0; i < entry->members.size(); ++i) {
-                    const Member& earlier = entry->members[i];
-                    if (earlier.name == size.text && !earlier.nested && earlier.dimensions.empty() &&
-                        IsIntegerPrimitive(earlier.primitive))
-                        dimension.member = static_cast<int>(i);
-                }
-                if (dimension.member < 0)
+                auto found = counters.find(size.text);
+                if (found == counters.end())
                     return D3DXFERR_BADARRAYSIZE;
+                dimension.member = found->second;
             } else {
                 return D3DXFERR_PARSEERROR;
             }
@@ -155,6 +157,8 @@ HRESULT Parser::ParseTemplate()
         if (!Expect(TokenKind::Semicolon))
             return D3DXFERR_PARSEERROR;
 
+        if (!member.nested && !array && IsIntegerPrimitive(member.primitive) && !memberName.empty())
+            counters[memberName] = static_cast<int>(entry->members.size());
         if (member.nested) {
             entry->depth = std::max(entry->depth, member.nested->depth + 1);
             entry->hasValues = entry->hasValues || member.nested->hasValues;
@@ -184,13 +188,10 @@ HRESULT Parser::ParseRestrictions(Template& entry)
         Token name = m_reader.Next();
         if (name.kind != TokenKind::Name)
             return D3DXFERR_PARSEERROR;
-        Restriction restriction;
-        restriction.name = std::string(name.text);
-        if (m_reader.Peek().kind == TokenKind::Guid) {
-            restriction.guid = m_reader.Next().guid;
-            restriction.hasGuid = true;
-        }
-        entry.allowed.push_back(std::move(restriction));
+        if (m_reader.Peek().kind == TokenKind::Guid)
+            entry.allowedGuids.insert(m_reader.Next().guid);
+        else
+            entry.allowedNames.emplace(name.text);
         Token next = m_reader.Next();
         if (next.kind == TokenKind::CBracket)
             return S_OK;
@@ -345,10 +346,14 @@ HRESULT Parser::ResolveReferences()
 {
     if (m_references.empty())
         return S_OK;
+    // The first object of each name and of each GUID.
     std::unordered_map<std::string_view, const Node*> byName;
+    std::map<GUID, const Node*, GuidLess> byId;
     for (const Node* node : m_nodes) {
         if (!node->name.empty())
             byName.emplace(node->name, node);
+        if (node->id != GUID{})
+            byId.emplace(node->id, node);
     }
     for (const PendingReference& reference : m_references) {
         const Node* target = nullptr;
@@ -357,12 +362,9 @@ HRESULT Parser::ResolveReferences()
             if (found != byName.end() && (!reference.hasGuid || found->second->id == reference.guid))
                 target = found->second;
         } else {
-            for (const Node* node : m_nodes) {
-                if (node->id == reference.guid) {
-                    target = node;
-                    break;
-                }
-            }
+            auto found = byId.find(reference.guid);
+            if (found != byId.end())
+                target = found->second;
         }
         if (!target)
             return D3DXFERR_BADDATAREFERENCE;

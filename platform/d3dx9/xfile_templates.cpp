@@ -6,11 +6,7 @@ bool Template::Admits(const Template& child) const
 {
     if (children == Children::Any)
         return true;
-    for (const Restriction& entry : allowed) {
-        if (entry.hasGuid ? entry.guid == child.guid : entry.name == child.name)
-            return true;
-    }
-    return false;
+    return allowedGuids.count(child.guid) || allowedNames.count(child.name);
 }
 
 std::shared_ptr<const Template> TemplateSet::Find(std::string_view name) const

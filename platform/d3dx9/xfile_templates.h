@@ -3,10 +3,13 @@
 
 #include "platform/d3dx9/xfile_tokens.h"
 
+#include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tw::xfile {
@@ -28,10 +31,8 @@ struct Member {
 
 enum class Children : uint8_t { None, Any, Listed };
 
-struct Restriction {
-    std::string name;
-    GUID guid{};
-    bool hasGuid = false;
+struct GuidLess {
+    bool operator()(const GUID& a, const GUID& b) const { return std::memcmp(&a, &b, sizeof(GUID)) < 0; }
 };
 
 struct Template {
@@ -39,7 +40,9 @@ struct Template {
     GUID guid{};
     std::vector<Member> members;
     Children children = Children::None;
-    std::vector<Restriction> allowed;  // for Children::Listed
+    // For Children::Listed: a template listed with a GUID is known by it, one without by its name.
+    std::set<GUID, GuidLess> allowedGuids;
+    std::unordered_set<std::string> allowedNames;
     int depth = 1;                     // levels of nested templates, this one included
     bool hasValues = false;            // false when an instance never holds a byte
 

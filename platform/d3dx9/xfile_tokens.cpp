@@ -371,7 +371,7 @@ Token TokenReader::ReadBinary()
             return Fail();
         switch (id) {
         case 1:  // name
-        case 2:  // string; the separator after it follows as a token of its own
+        case 2:  // string
         {
             uint32_t count;
             if (!Take(&count, 4) || static_cast<size_t>(m_end - m_pos) < count)
@@ -379,6 +379,14 @@ Token TokenReader::ReadBinary()
             token.kind = id == 1 ? TokenKind::Name : TokenKind::String;
             token.text = std::string_view(reinterpret_cast<const char*>(m_pos), count);
             m_pos += count;
+            // A string ends with its separator, written by some as a DWORD and by others as a token of
+            // its own; the DWORD form is taken here (no token is 0, so its upper half never starts one).
+            if (id == 2 && m_end - m_pos >= 4) {
+                uint32_t terminator;
+                std::memcpy(&terminator, m_pos, 4);
+                if (terminator == 19 || terminator == 20)
+                    m_pos += 4;
+            }
             return token;
         }
         case 3:

@@ -3,6 +3,7 @@
 #include "platform/win/errors.h"
 #include "platform/win/host_geometry.h"
 #include "platform/win/host_sdl_window.h"
+#include "platform/win/host_window.h"
 #include "platform/win/window.h"
 
 #include <SDL2/SDL.h>
@@ -15,12 +16,12 @@
 namespace {
 constexpr RECT kFallbackDisplay{0, 0, 800, 600};
 
-HMONITOR MonitorOf(int display) { return reinterpret_cast<HMONITOR>(intptr_t(display) + 1); }
+HMONITOR MonitorOf(int display) { return tw::host::MonitorOfDisplay(display); }
 
 int DisplayOf(HMONITOR monitor)
 {
-    intptr_t value = reinterpret_cast<intptr_t>(monitor) - 1;
-    return value >= 0 && value < tw::host::DisplayCount() ? int(value) : -1;
+    int display = tw::host::DisplayOfMonitor(monitor);
+    return display < tw::host::DisplayCount() ? display : -1;
 }
 
 LONG Overlap(const RECT& a, const RECT& b)
@@ -92,48 +93,6 @@ RECT VirtualScreenBounds()
     return all;
 }
 }  // namespace tw::host
-
-int GetSystemMetrics(int index)
-{
-    RECT primary = tw::host::DisplayBounds(0);
-    RECT all = tw::host::VirtualScreenBounds();
-    switch (index) {
-    case SM_CXSCREEN:
-    case SM_CXFULLSCREEN:
-        return primary.right - primary.left;
-    case SM_CYSCREEN:
-        return primary.bottom - primary.top;
-    case SM_CYFULLSCREEN: {
-        RECT insets = tw::host::FrameInsets(WS_CAPTION, 0, false);
-        return primary.bottom - primary.top - (insets.top - insets.bottom);
-    }
-    case SM_CXBORDER:
-    case SM_CYBORDER:
-        return tw::host::FrameInsets(WS_BORDER, 0, false).left;
-    case SM_CXFRAME:
-    case SM_CYFRAME:
-        return tw::host::FrameInsets(WS_THICKFRAME, 0, false).left;
-    case SM_CYCAPTION: {
-        RECT insets = tw::host::FrameInsets(WS_CAPTION, 0, false);
-        return insets.top - insets.bottom;
-    }
-    case SM_CYMENU: {
-        RECT with = tw::host::FrameInsets(WS_POPUP, 0, true);
-        return with.top;
-    }
-    case SM_CXDOUBLECLK:
-    case SM_CYDOUBLECLK:
-        return 4;
-    case SM_CXVIRTUALSCREEN:
-        return all.right - all.left;
-    case SM_CYVIRTUALSCREEN:
-        return all.bottom - all.top;
-    case SM_CMONITORS:
-        return tw::host::DisplayCount();
-    default:
-        return 0;
-    }
-}
 
 HMONITOR MonitorFromRect(LPCRECT rect, DWORD flags)
 {

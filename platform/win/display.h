@@ -2,26 +2,9 @@
 // handle is the display's index plus one. Without a video driver the primary display is 800 x 600.
 #pragma once
 
+#include "platform/win/metrics.h"
 #include "platform/win/types.h"
 
-#define SM_CXSCREEN 0
-#define SM_CYSCREEN 1
-#define SM_CXBORDER 5
-#define SM_CYBORDER 6
-#define SM_CYCAPTION 4
-#define SM_CXFRAME 32
-#define SM_CYFRAME 33
-#define SM_CYMENU 15
-#define SM_CXFULLSCREEN 16
-#define SM_CYFULLSCREEN 17
-#define SM_CXDOUBLECLK 36
-#define SM_CYDOUBLECLK 37
-#define SM_CXVIRTUALSCREEN 78
-#define SM_CYVIRTUALSCREEN 79
-#define SM_CMONITORS 80
-
-// Unknown indices answer 0.
-int GetSystemMetrics(int index);
 
 #define MONITOR_DEFAULTTONULL 0x00000000u
 #define MONITOR_DEFAULTTOPRIMARY 0x00000001u

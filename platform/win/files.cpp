@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -241,6 +242,26 @@ BOOL DeleteFileA(LPCSTR path)
         return FALSE;
     }
     if (unlink(host.c_str()) != 0) {
+        tw::host::SetLastErrorFromErrno();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags)
+{
+    std::string from = tw::host::HostPath(existing);
+    std::string to = tw::host::HostPath(newName);
+    struct stat info;
+    if (from.empty() || to.empty() || lstat(from.c_str(), &info) != 0) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    if (!(flags & MOVEFILE_REPLACE_EXISTING) && lstat(to.c_str(), &info) == 0) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return FALSE;
+    }
+    if (rename(from.c_str(), to.c_str()) != 0) {
         tw::host::SetLastErrorFromErrno();
         return FALSE;
     }

@@ -54,6 +54,12 @@ BOOL RemoveDirectoryA(LPCSTR path);
 // A folder is not deleted (ERROR_ACCESS_DENIED).
 BOOL DeleteFileA(LPCSTR path);
 
+#define MOVEFILE_REPLACE_EXISTING 0x1u
+// Renames a file or folder within one file system; with MOVEFILE_REPLACE_EXISTING an existing file at
+// the new name is replaced in one step (readers see the old file or the new one, never a mix). Without
+// it an existing target fails with ERROR_ALREADY_EXISTS. Other flags are ignored.
+BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags);
+
 DWORD GetFileAttributesA(LPCSTR path);
 BOOL GetFileAttributesExA(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID information);
 

@@ -21,3 +21,13 @@ SDL_Window* SdlWindowOf(HWND window)
     return found == Windows().end() ? nullptr : found->second;
 }
 }  // namespace tw::host
+
+namespace tw::host {
+HMONITOR MonitorOfDisplay(int display) { return display < 0 ? nullptr : reinterpret_cast<HMONITOR>(intptr_t(display) + 1); }
+
+int DisplayOfMonitor(HMONITOR monitor)
+{
+    intptr_t value = reinterpret_cast<intptr_t>(monitor);
+    return value <= 0 ? -1 : int(value - 1);
+}
+}  // namespace tw::host

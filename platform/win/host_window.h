@@ -12,3 +12,10 @@ void UnregisterSdlWindow(HWND window);
 // Null for a null or unknown handle.
 SDL_Window* SdlWindowOf(HWND window);
 }  // namespace tw::host
+
+namespace tw::host {
+// Monitor handles stand for SDL display indices (index + 1, so that no display is null).
+HMONITOR MonitorOfDisplay(int display);
+// -1 for a null or unknown handle.
+int DisplayOfMonitor(HMONITOR monitor);
+}  // namespace tw::host

@@ -10,6 +10,7 @@
 // full path (so a program finds its folder from any working folder).
 #pragma once
 
+#include "platform/win/errors.h"
 #include "platform/win/types.h"
 
 #include <string>

@@ -18,6 +18,7 @@
 #include "platform/win/text.h"
 #include "platform/win/window.h"
 #include "platform/win/instances.h"
+#include "platform/win/metrics.h"
 #include "platform/win/accelerators.h"
 #include "platform/win/clock.h"
 #include "platform/win/cursor.h"

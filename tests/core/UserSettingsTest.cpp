@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "core/PathString.h"
+#include "platform/win/windows.h"
+#include "tests/support/TempFolder.h"
 
 
 namespace {
@@ -338,6 +346,121 @@ TEST(FlagSet64, ToggleSetsAllUnlessAllAreSet)
     EXPECT_EQ(f.Value(), 0x100000005ull);
     f.Set(0x4, 0x1, 0);
     EXPECT_EQ(f.Value(), 0x1ull);
+}
+
+// The user-data folder points into a fresh folder for the test.
+class UserSettingsFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_savedFolder.Set(g_UserFolder.path);
+        g_UserFolder.Set(m_folder.Path().c_str());
+        m_screenWidth = GetSystemMetrics(SM_CXSCREEN);
+        m_screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    }
+    void TearDown() override { g_UserFolder.Set(m_savedFolder.path); }
+
+    std::string UserSet() const { return m_folder / "UserSet"; }
+    std::string Defaults() const
+    {
+        UserSettings d;
+        d.SetDefaults(m_screenWidth, m_screenHeight);
+        return std::string(reinterpret_cast<const char*>(&d), sizeof d);
+    }
+
+    TempFolder m_folder;
+    PathString m_savedFolder;
+    int m_screenWidth = 0;
+    int m_screenHeight = 0;
+};
+
+TEST_F(UserSettingsFiles, MissingFileGivesTheDefaultsAndWritesThem)
+{
+    UserSettings s;
+    s.Load(nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&s), sizeof s), Defaults());
+    EXPECT_EQ(TempFolder::Read(UserSet()), Defaults());
+    // Another missing path still writes the defaults to the user-data folder.
+    std::filesystem::remove(UserSet());
+    UserSettings t;
+    t.Load((m_folder / "elsewhere/Missing").c_str());
+    EXPECT_EQ(TempFolder::Read(UserSet()), Defaults());
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "elsewhere/Missing"));
+}
+
+TEST_F(UserSettingsFiles, FilesOfEverySizeLoadOverTheDefaults)
+{
+    RecordBytes stored = GoldenDefaults1280x1024();
+    stored.I32(72, 10);  // a window that fits every screen
+    stored.I32(76, 10);
+    stored.I32(80, 320);
+    stored.I32(84, 200);
+    stored.Text(216, "Reef");
+    stored.I32(64, 1000);  // out of range
+    for (size_t size : {size_t(0), size_t(500), size_t(1024), size_t(2000)}) {
+        std::vector<uint8_t> bytes = stored.Bytes();
+        bytes.resize(size, 0x77);
+        std::string path = m_folder.Write("sized", std::string(bytes.begin(), bytes.end()));
+        UserSettings s;
+        std::memset(static_cast<void*>(&s), 0xEE, sizeof s);
+        s.Load(path.c_str());
+        std::string loaded(reinterpret_cast<const char*>(&s), sizeof s);
+        std::string want = Defaults();
+        want.replace(0, std::min<size_t>(size, 1024), reinterpret_cast<const char*>(bytes.data()), std::min<size_t>(size, 1024));
+        if (size >= 68) {
+            EXPECT_EQ(s.enabledCount, 64) << size;
+            int32_t clamped = 64;
+            want.replace(64, 4, reinterpret_cast<const char*>(&clamped), 4);
+        }
+        if (size == 0) {
+            // The default window is centred on this screen and may not fit it; then it is reset.
+            UserSettings d;
+            d.LoadFromBytes(nullptr, 0, m_screenWidth, m_screenHeight);
+            want = std::string(reinterpret_cast<const char*>(&d), sizeof d);
+        }
+        EXPECT_EQ(loaded, want) << size;
+        EXPECT_FALSE(std::filesystem::exists(UserSet())) << "a file that opens is not written back";
+    }
+}
+
+TEST_F(UserSettingsFiles, SaveReplacesTheFileWhole)
+{
+    UserSettings s;
+    s.SetDefaults(1280, 1024);
+    std::strcpy(s.tankName, "First");
+    ASSERT_TRUE(s.Save(nullptr));
+    std::strcpy(s.tankName, "Second");
+    ASSERT_TRUE(s.Save(nullptr));
+    std::string saved = TempFolder::Read(UserSet());
+    ASSERT_EQ(saved.size(), 1024u);
+    EXPECT_EQ(std::memcmp(saved.data(), &s, 1024), 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.Path()), {}), 1) << "no temporary file left";
+    EXPECT_FALSE(s.Save((m_folder / "no/such/folder/UserSet").c_str()));
+}
+
+TEST_F(UserSettingsFiles, SaveCutOffMidwayLeavesThePreviousFileWhole)
+{
+    UserSettings before;
+    before.SetDefaults(1280, 1024);
+    ASSERT_TRUE(before.Save(nullptr));
+    const std::string previous = TempFolder::Read(UserSet());
+
+    // The file-size limit stops the write after 300 bytes, as a full disk would.
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 300;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    UserSettings after = before;
+    std::strcpy(after.tankName, "Changed");
+    bool saved300 = after.Save(nullptr);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved300);
+    EXPECT_EQ(TempFolder::Read(UserSet()), previous);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.Path()), {}), 1) << "no temporary file left";
 }
 
 }  // namespace

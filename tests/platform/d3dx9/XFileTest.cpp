@@ -193,6 +193,29 @@ TEST_F(XFileTest, BinaryWith32And64BitFloatsLocksToTheSameBytesAsText)
     }
 }
 
+TEST_F(XFileTest, BinaryStringsEndWithATokenOrADword)
+{
+    auto named = [](bool dwordTerminator) {
+        XBinaryWriter out;
+        out.Name("Named").Token(XBinaryWriter::kOBrace).Token(XBinaryWriter::kString);
+        const uint32_t length = 6;
+        out.Raw(&length, 4).Raw("a fish", 6);
+        const uint32_t semicolon = XBinaryWriter::kSemicolon;
+        out.Raw(&semicolon, dwordTerminator ? 4 : 2);
+        out.Token(XBinaryWriter::kCBrace);
+        return out.Bytes();
+    };
+    for (bool dwordTerminator : {false, true}) {
+        EnumPtr file;
+        ASSERT_EQ(Open(named(dwordTerminator), file), S_OK) << dwordTerminator;
+        std::string bytes = Locked(ChildOf(file.get(), 0).get());
+        ASSERT_EQ(bytes.size(), sizeof(char*));
+        const char* text = nullptr;
+        std::memcpy(&text, bytes.data(), sizeof text);
+        EXPECT_STREQ(text, "a fish");
+    }
+}
+
 TEST_F(XFileTest, HeadersOfBothVersionsAndFloatSizesRead)
 {
     for (const char* header : {"xof 0303txt 0032", "xof 0302txt 0032", "xof 0303txt 0064"}) {
@@ -257,6 +280,13 @@ Holder outer {
     ID3DXFileData* none = reinterpret_cast<ID3DXFileData*>(1);
     EXPECT_EQ(outer->GetChild(3, &none), E_INVALIDARG);
     EXPECT_EQ(none, nullptr);
+
+    // A reference may name its object by GUID alone.
+    EnumPtr byId = OpenText("Leaf { 1; } Leaf { <0000000B-0000-0000-0000-0000000000FF> 2; }"
+                            "Holder { 0; { <0000000b-0000-0000-0000-0000000000ff> } }");
+    ASSERT_TRUE(byId);
+    uint32_t two = 2;
+    EXPECT_EQ(Locked(ChildOf(ChildOf(byId.get(), 2).get(), 0).get()), std::string(reinterpret_cast<char*>(&two), 4));
 }
 
 TEST_F(XFileTest, RestrictedTemplateAdmitsOnlyWhatItLists)

@@ -251,3 +251,20 @@ TEST(Module, NamesTheRunningProgramAndItsFolder)
     EXPECT_EQ(std::string(buffer), folder);
     EXPECT_EQ(GetWindowsDirectoryA(buffer, 2), UINT(folder.size() + 1));
 }
+
+TEST(Folders, MoveFileReplacesOnlyWhenAsked)
+{
+    TempFolder temp;
+    temp.Write("User Data/UserSet", "old");
+    temp.Write("User Data/UserSet.tmp", "new");
+    std::string folder = temp.Path() + "user data\\";
+    EXPECT_FALSE(MoveFileExA((folder + "USERSET.TMP").c_str(), (folder + "UserSet").c_str(), 0));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+    EXPECT_TRUE(MoveFileExA((folder + "USERSET.TMP").c_str(), (folder + "UserSet").c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(TempFolder::Read(temp / "User Data/UserSet"), "new");
+    EXPECT_FALSE(TempFolder::Read(temp / "User Data/UserSet.tmp").size());
+    EXPECT_FALSE(MoveFileExA((folder + "missing").c_str(), (folder + "other").c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(MoveFileExA((folder + "UserSet").c_str(), (folder + "Renamed").c_str(), 0));
+    EXPECT_EQ(TempFolder::Read(temp / "User Data/Renamed"), "new");
+}

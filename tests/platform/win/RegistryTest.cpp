@@ -2,6 +2,7 @@
 #include "platform/win/module.h"
 #include "platform/win/registry.h"
 
+#include "tests/support/PrivateRegistry.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +18,10 @@ namespace {
 // Each test keeps both stores in a temporary folder of its own.
 class Registry : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        tw::host::SetRegistryFolder(HKEY_CURRENT_USER, temp.Path() + "user");
-        tw::host::SetRegistryFolder(HKEY_LOCAL_MACHINE, temp.Path() + "machine");
-    }
-    void TearDown() override
-    {
-        tw::host::SetRegistryFolder(HKEY_CURRENT_USER, "");
-        tw::host::SetRegistryFolder(HKEY_LOCAL_MACHINE, "");
-    }
     std::string UserFile() const { return tw::host::RegistryStorePath(HKEY_CURRENT_USER); }
 
     TempFolder temp;
+    PrivateRegistry registry{temp.Path()};
 };
 
 LSTATUS SetString(HKEY key, const char* name, const char* text)
@@ -129,6 +121,7 @@ TEST_F(Registry, MissingKeysFailAndHandlesAreChecked)
     EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Nowhere", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(key, nullptr);
     EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, ".htm", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop]\n[Evil", 0, KEY_READ, &key), ERROR_BAD_PATHNAME);
     EXPECT_EQ(RegCloseKey(reinterpret_cast<HKEY>(intptr_t(4000))), ERROR_INVALID_HANDLE);
     DWORD size = 4;
     EXPECT_EQ(RegQueryValueExA(reinterpret_cast<HKEY>(intptr_t(4000)), "", nullptr, nullptr, nullptr, &size), ERROR_INVALID_HANDLE);
@@ -210,4 +203,34 @@ TEST_F(Registry, AppPathsAnswerTheProgramsOwnPathUntilTheStoreHasOne)
     EXPECT_EQ(RegOpenKeyA(HKEY_LOCAL_MACHINE,
                           "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\NotBesideTheProgram.scr", &handle),
               ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(Registry, EveryByteOfNamesAndDataSurvivesTheFile)
+{
+    std::string text, bytes;
+    for (int i = 1; i < 256; ++i)
+        text += char(i);
+    for (int i = 0; i < 256; ++i)
+        bytes += char(i);
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key, text.c_str(), text.c_str()), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, "bytes", 0, REG_BINARY, reinterpret_cast<const BYTE*>(bytes.data()), 256), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, "multi", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>("a\0b\0"), 5), ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, KEY_READ, &key), ERROR_SUCCESS);
+    char buffer[300];
+    DWORD size = sizeof(buffer), type;
+    ASSERT_EQ(RegQueryValueExA(key, text.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size), ERROR_SUCCESS);
+    EXPECT_EQ(std::string(buffer, size), text + '\0');
+    size = sizeof(buffer);
+    ASSERT_EQ(RegQueryValueExA(key, "BYTES", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_BINARY);
+    EXPECT_EQ(std::string(buffer, size), bytes);
+    size = sizeof(buffer);
+    ASSERT_EQ(RegQueryValueExA(key, "multi", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_MULTI_SZ);
+    EXPECT_EQ(std::string(buffer, size), std::string("a\0b\0", 5));
+    RegCloseKey(key);
 }

@@ -2,41 +2,16 @@
 #include "platform/win/module.h"
 #include "platform/win/shell.h"
 
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 namespace {
-
-// Sets (or with null, removes) an environment variable for one test and puts the old value back.
-class EnvGuard {
-public:
-    EnvGuard(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            saved_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvGuard()
-    {
-        if (saved_)
-            setenv(name_.c_str(), saved_->c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_;
-    std::optional<std::string> saved_;
-};
 
 typedef HRESULT (*GetFolderPath)(HWND, int, HANDLE, DWORD, LPSTR);
 
@@ -95,8 +70,8 @@ TEST(DocumentsFolder, FallsBackFromXdgToDocumentsToHome)
         {"nothing but home", "", false, false, home},
         {"xdg is home", "XDG_DOCUMENTS_DIR=\"$HOME/\"\n", true, false, home},
     };
-    EnvGuard homeGuard("HOME", home.c_str());
-    EnvGuard configGuard("XDG_CONFIG_HOME", (temp / "config").c_str());
+    ScopedEnvironment homeGuard("HOME", home.c_str());
+    ScopedEnvironment configGuard("XDG_CONFIG_HOME", (temp / "config").c_str());
     for (const Case& c : cases) {
         std::filesystem::remove_all(home + "/Documents");
         std::filesystem::remove_all(home + "/Papers");
@@ -123,14 +98,14 @@ TEST(DocumentsFolder, ReadsTheDefaultConfigFolderAndFailsWithoutAHome)
     TempFolder temp;
     temp.Write(".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Docs \\\"quoted\\\"\"\n");
     std::filesystem::create_directory(temp / "Docs \"quoted\"");
-    EnvGuard homeGuard("HOME", (temp.Path() + "/").c_str());
-    EnvGuard configGuard("XDG_CONFIG_HOME", nullptr);
+    ScopedEnvironment homeGuard("HOME", (temp.Path() + "/").c_str());
+    ScopedEnvironment configGuard("XDG_CONFIG_HOME", nullptr);
     char path[MAX_PATH];
     ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, 0, path), S_OK);
     EXPECT_EQ(std::string(path), temp / "Docs \"quoted\"");
 
     std::string deep = temp.Path() + std::string(250, 'd');
     std::filesystem::create_directory(deep);
-    EnvGuard longHome("HOME", deep.c_str());
+    ScopedEnvironment longHome("HOME", deep.c_str());
     EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, 0, path), E_FAIL);
 }

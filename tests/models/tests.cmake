@@ -1,0 +1,2 @@
+tw_resources(${TEST_TARGET}
+  TestAtt.x RCDATA data/att.x)
