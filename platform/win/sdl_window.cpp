@@ -177,6 +177,10 @@ bool EnsureVideo()
     started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? 1 : 0;
     if (!started)
         std::fprintf(stderr, "tidewren: no video: %s\n", SDL_GetError());
+    else
+        // The GL driver stays loaded for the process: SDL would unload it with the last window, and a window
+        // made again (a mode switch, the next window of a test) would load it afresh.
+        SDL_GL_LoadLibrary(nullptr);
     return started == 1;
 }
 
