@@ -19,7 +19,7 @@
 
 namespace {
 
-// Best of several runs of at least ~0.2 s in all, in MB/s of uncompressed bytes.
+// Best of at least five runs and half a second, in MB/s of uncompressed bytes.
 double Throughput(size_t bytes, const std::function<void()>& run)
 {
     using Clock = std::chrono::steady_clock;
@@ -32,7 +32,7 @@ double Throughput(size_t bytes, const std::function<void()>& run)
         best = std::min(best, s);
         total += s;
         ++runs;
-    } while ((total < 0.2 || runs < 3) && runs < 50);
+    } while ((total < 0.5 || runs < 5) && runs < 50);
     return double(bytes) / (1024.0 * 1024.0) / best;
 }
 

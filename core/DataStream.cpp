@@ -20,27 +20,6 @@ void StoreLe32(BYTE* p, DWORD v)
     p[3] = BYTE(v >> 24);
 }
 
-// Replaces the extension of path (the text after a dot that follows the last separator) with "txt",
-// or appends ".txt"; false when the result would not fit MAX_PATH.
-bool SetTextExtension(char* path)
-{
-    size_t len = std::strlen(path);
-    size_t cut = len;
-    for (size_t i = len; i > 0; --i) {
-        const char c = path[i - 1];
-        if (c == '\\' || c == '/')
-            break;
-        if (c == '.') {
-            cut = i - 1;
-            break;
-        }
-    }
-    if (cut + 4 >= MAX_PATH)
-        return false;
-    std::memcpy(path + cut, ".txt", 5);
-    return true;
-}
-
 // Hands a fresh read's bytes over to an existing Blob.
 bool MoveInto(Blob* read, Blob* to)
 {
@@ -380,20 +359,20 @@ TgaImage* DataStream::ReadTga()
     return image;
 }
 
-char* DataStream::ReadCompanionText(char* path)
+PathString* DataStream::ReadCompanionText(PathString* path)
 {
     if (!path)
         return path;
+    path->SetExtension("txt");
     DataStream text;
-    if (!SetTextExtension(path) || !text.Open(path, kFile)) {
-        path[0] = 0;
+    if (!text.Open(path->path, kFile)) {
+        path->Clear();
         return path;
     }
-    Blob* blob = text.ReadAll();
-    if (blob) {
-        const size_t n = strnlen(reinterpret_cast<const char*>(blob->data), MAX_PATH - 1);
-        std::memcpy(path, blob->data, n);
-        path[n] = 0;
+    if (Blob* blob = text.ReadAll()) {
+        const size_t n = strnlen(reinterpret_cast<const char*>(blob->data), kCompanionTextMax);
+        std::memcpy(path->path, blob->data, n);
+        path->path[n] = 0;
         delete blob;
     }
     return path;

@@ -9,8 +9,12 @@
 
 #include "core/Blob.h"
 #include "core/PackedBlock.h"
+#include "core/PathString.h"
 #include "core/TgaImage.h"
 #include "platform/win/types.h"
+
+// The most of a companion text that becomes the title.
+constexpr size_t kCompanionTextMax = 259;
 
 class DataStream {
 public:
@@ -69,9 +73,9 @@ public:
     // A TGA image (types 2, 3, 10, 11 without a colour map, 1 and 9 with one) or null. The pixel bytes
     // are the rest of the stream; an uncompressed image must have all its pixels there.
     TgaImage* ReadTga();
-    // Sets path's extension to "txt" and reads that file: path (a buffer of MAX_PATH) becomes its first
-    // 259 bytes up to the first NUL; it is cleared when the file cannot be opened. Returns path.
-    char* ReadCompanionText(char* path);
+    // Sets path's extension to "txt" and reads that file: path becomes its first 259 bytes up to the
+    // first NUL (line ends included); it is cleared when the file cannot be opened. Returns path.
+    PathString* ReadCompanionText(PathString* path);
 
     int openState = kClosed;
     int mode = kNone;

@@ -238,7 +238,7 @@ public:
     bool Run(DeflateStream& out)
     {
         m_head.reset(new (std::nothrow) uint32_t[kHashSize]);
-        m_prev.reset(new (std::nothrow) uint32_t[kWindowSize]);
+        m_prev.reset(new (std::nothrow) uint16_t[kWindowSize]);
         m_symbolLength.reset(new (std::nothrow) uint8_t[kMaxSymbols]);
         m_symbolDistance.reset(new (std::nothrow) uint16_t[kMaxSymbols]);
         if (!m_head || !m_prev || !m_symbolLength || !m_symbolDistance || !Reserve(m_length / 2 + 4096))
@@ -265,7 +265,8 @@ private:
     {
         const uint32_t h = Hash(pos);
         const uint32_t old = m_head[h];
-        m_prev[pos & kWindowMask] = old;
+        const uint32_t back = old ? pos + 1 - old : 0;
+        m_prev[pos & kWindowMask] = uint16_t(back <= kMaxDistance ? back : 0);
         m_head[h] = pos + 1;
         return old;
     }
@@ -297,7 +298,10 @@ private:
             }
             if (--chain == 0)
                 break;
-            candidate = m_prev[(candidate - 1) & kWindowMask];
+            const uint32_t back = m_prev[(candidate - 1) & kWindowMask];
+            if (back == 0)
+                break;
+            candidate -= back;
         }
         return found;
     }
@@ -588,7 +592,9 @@ private:
     const CodeTables& m_tables;
 
     std::unique_ptr<uint32_t[]> m_head;  // per hash: latest position + 1, 0 for none
-    std::unique_ptr<uint32_t[]> m_prev;  // per window slot: the chain's previous position + 1
+    // Per window slot: how far back the chain's previous position lies, 0 for none or out of reach;
+    // 16 bits keep the chains' memory small and hot.
+    std::unique_ptr<uint16_t[]> m_prev;
 
     std::unique_ptr<uint8_t[]> m_symbolLength;     // literal byte, or match length - 3
     std::unique_ptr<uint16_t[]> m_symbolDistance;  // 0 for a literal

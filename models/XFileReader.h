@@ -18,7 +18,8 @@ public:
 
     // kMemory: the blob's bytes (false without a blob); kFile: source is a path; any other kind: source
     // names a program resource. True once the file was handed to the parser, whatever it made of it: a
-    // file that does not parse leaves no objects. False without the X-file object or without bytes.
+    // file that does not parse leaves no objects. False without the X-file object, the blob or the
+    // resource.
     bool Open(const char* source, int kind, const Blob* blob);
 
     DWORD ChildCount() const;

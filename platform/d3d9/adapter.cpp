@@ -127,12 +127,16 @@ void FillCaps(UINT adapter, D3DCAPS9& caps)
 
 Direct3D9* Direct3D9::Create()
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    // The video services and the GL library start once and stay for the process: the window
+    // services share them, and letting go of the last GL window would unload the GL driver, which
+    // the next device would load again.
+    static const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+    if (!started)
         return nullptr;
     return new Direct3D9();
 }
 
-Direct3D9::~Direct3D9() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+Direct3D9::~Direct3D9() = default;
 
 bool Direct3D9::ValidAdapter(UINT adapter) const { return adapter < UINT(std::max(0, SDL_GetNumVideoDisplays())); }
 
@@ -183,6 +187,10 @@ HRESULT Direct3D9::CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT adap
                                    BOOL windowed)
 {
     if (!ValidAdapter(adapter) || type != D3DDEVTYPE_HAL || !IsDisplayFormat(adapterFormat))
+        return D3DERR_NOTAVAILABLE;
+    // A window shows the back buffer on the desktop, in the desktop's format.
+    D3DDISPLAYMODE desktop;
+    if (windowed && (FAILED(GetAdapterDisplayMode(adapter, &desktop)) || desktop.Format != adapterFormat))
         return D3DERR_NOTAVAILABLE;
     if (backBufferFormat == D3DFMT_UNKNOWN && windowed)
         return D3D_OK;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/d3d9/com_object.h"
+#include "platform/d3d9/interfaces.h"
 
 namespace tw::d3d9 {
 

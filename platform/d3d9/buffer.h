@@ -2,7 +2,7 @@
 // brings up to date with the locked range.
 #pragma once
 
-#include "platform/d3d9/com_object.h"
+#include "platform/d3d9/device_child.h"
 
 #include <vector>
 

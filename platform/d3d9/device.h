@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/d3d9/com_object.h"
+#include "platform/d3d9/interfaces.h"
 #include "platform/d3d9/device_state.h"
 #include "platform/d3d9/fixed_function.h"
 #include "platform/d3d9/gl_cache.h"

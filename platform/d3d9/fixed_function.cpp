@@ -185,11 +185,14 @@ std::string VertexSource(const FfKey& k)
                     "layout(location = 3) in vec3 aNormal;\n"
                     "layout(location = 4) in vec4 aDiffuse;\n"
                     "layout(location = 5) in vec4 aSpecular;\n";
+    uint32_t declared = 0;
     for (int stage = 0; stage < 2; ++stage) {
         const FfStage& st = k.stages[stage];
-        if (st.colourOp != D3DTOP_DISABLE && st.texCoordSize)
+        if (st.colourOp != D3DTOP_DISABLE && st.texCoordSize && !(declared & (1u << st.texCoordSet))) {
             s += "layout(location = " + std::to_string(kAttribTexCoord0 + st.texCoordSet) + ") in vec4 aTex" +
                  std::to_string(st.texCoordSet) + ";\n";
+            declared |= 1u << st.texCoordSet;
+        }
     }
     const char* interpolation = k.flat ? "flat " : "";
     s += std::string(interpolation) + "out vec4 twDiffuse;\n" + interpolation +

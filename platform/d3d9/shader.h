@@ -2,7 +2,7 @@
 // device state like any other; the device links each pair it draws with once.
 #pragma once
 
-#include "platform/d3d9/com_object.h"
+#include "platform/d3d9/device_child.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // Capture refreshes exactly those from the device, Apply sets them on it.
 #pragma once
 
-#include "platform/d3d9/com_object.h"
+#include "platform/d3d9/device_child.h"
 #include "platform/d3d9/device_state.h"
 
 namespace tw::d3d9 {

@@ -2,7 +2,7 @@
 // lock hands out those bytes; a texture level uploads what was locked when it is unlocked.
 #pragma once
 
-#include "platform/d3d9/com_object.h"
+#include "platform/d3d9/device_child.h"
 #include "platform/d3d9/format.h"
 
 #include <memory>

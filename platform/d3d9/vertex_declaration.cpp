@@ -103,6 +103,8 @@ UINT FvfVertexSize(DWORD fvf)
     return size;
 }
 
+VertexDeclaration::VertexDeclaration(Device* device, bool holdsDevice) : DeviceChild(device, holdsDevice) {}
+
 bool VertexDeclaration::Analyse(const D3DVERTEXELEMENT9* elements)
 {
     for (int i = 0;; ++i) {

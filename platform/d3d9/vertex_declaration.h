@@ -2,7 +2,7 @@
 // GL attribute at a location fixed by its usage, so that every program sees the same inputs.
 #pragma once
 
-#include "platform/d3d9/com_object.h"
+#include "platform/d3d9/device_child.h"
 
 #include <vector>
 
@@ -65,7 +65,7 @@ public:
     DWORD Fvf() const { return fvf_; }
 
 private:
-    VertexDeclaration(Device* device, bool holdsDevice) : DeviceChild(device, holdsDevice) {}
+    VertexDeclaration(Device* device, bool holdsDevice);
     ~VertexDeclaration() override = default;
     bool Analyse(const D3DVERTEXELEMENT9* elements);
 

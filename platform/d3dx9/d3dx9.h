@@ -2,4 +2,5 @@
 #pragma once
 
 #include "platform/d3dx9/d3dx9math.h"
+#include "platform/d3dx9/images.h"
 #include "platform/d3dx9/xfile.h"

@@ -53,6 +53,13 @@ bool ReadHostFile(const char* path, std::vector<BYTE>& bytes)
     return ok;
 }
 
+HRESULT ReadImageFile(const char* path, std::vector<BYTE>& bytes)
+{
+    if (!ReadHostFile(path, bytes))
+        return D3DERR_NOTFOUND;
+    return bytes.empty() ? D3DXERR_INVALIDDATA : S_OK;
+}
+
 HRESULT DecodeImage(const BYTE* data, size_t size, bool headerOnly, DecodedImage& image)
 {
     image = DecodedImage{};

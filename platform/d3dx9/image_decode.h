@@ -51,6 +51,8 @@ void StartArgbImage(DecodedImage& image, UINT width, UINT height, D3DFORMAT repo
 // null or false when they cannot be read.
 FILE* OpenHostFile(const char* path);
 bool ReadHostFile(const char* path, std::vector<BYTE>& bytes);
+// The whole image file: D3DERR_NOTFOUND when it cannot be read, D3DXERR_INVALIDDATA when it is empty.
+HRESULT ReadImageFile(const char* path, std::vector<BYTE>& bytes);
 
 // Little-endian fields.
 inline uint16_t ReadLe16(const BYTE* p) { return (uint16_t)(p[0] | (p[1] << 8)); }

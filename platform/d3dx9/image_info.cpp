@@ -17,12 +17,11 @@ HRESULT D3DXGetImageInfoFromFileA(const char* path, D3DXIMAGE_INFO* info)
     if (!path || !info)
         return D3DERR_INVALIDCALL;
     std::vector<BYTE> bytes;
-    if (!tw::d3dx::ReadHostFile(path, bytes))
-        return D3DERR_NOTFOUND;
-    if (bytes.empty())
-        return D3DXERR_INVALIDDATA;
+    HRESULT hr = tw::d3dx::ReadImageFile(path, bytes);
+    if (FAILED(hr))
+        return hr;
     tw::d3dx::DecodedImage image;
-    HRESULT hr = tw::d3dx::DecodeImage(bytes.data(), bytes.size(), true, image);
+    hr = tw::d3dx::DecodeImage(bytes.data(), bytes.size(), true, image);
     if (SUCCEEDED(hr))
         *info = image.info;
     return hr;

@@ -186,3 +186,9 @@ typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 
 typedef size_t SIZE_T;
 typedef GUID* LPGUID;
+
+// A GDI palette entry. The image services take palettes only to keep their signatures; no format here
+// is palettised.
+struct PALETTEENTRY {
+    BYTE peRed, peGreen, peBlue, peFlags;
+};

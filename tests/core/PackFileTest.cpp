@@ -172,6 +172,23 @@ TEST(PackWriter, NamesAreCutTo22CharactersAndSameNamesReplace)
     EXPECT_EQ(BlobText(archive.ReadEntry("same.txt")), "new");
 }
 
+TEST(PackWriter, NamesAreCutAtACharacterBoundary)
+{
+    std::string umlauts;
+    for (int i = 0; i < 11; ++i)
+        umlauts += "\xC3\xA4";
+    PackWriter writer;
+    ASSERT_EQ(writer.AddBlob(MakeBlob("u"), ("a" + umlauts).c_str(), 0), 0);  // 23 bytes
+    ASSERT_EQ(writer.AddBlob(MakeBlob("v"), umlauts.c_str(), 0), 1);          // 22 bytes
+    TempFolder folder;
+    std::string path = folder / "utf8.vmf";
+    ASSERT_EQ(writer.Write(path.c_str(), false, false), 1);
+    PackFile archive;
+    ASSERT_TRUE(archive.Open(path.c_str(), PackFile::File, nullptr, false));
+    EXPECT_EQ(std::string(archive.EntryAt(1)->name), "a" + umlauts.substr(0, 20));
+    EXPECT_EQ(std::string(archive.EntryAt(2)->name, PackNameSize), umlauts);
+}
+
 TEST(PackWriter, SlotsGrowByTenAndFreeSlotsCloseUpOnWrite)
 {
     TempFolder folder;
@@ -191,6 +208,29 @@ TEST(PackWriter, SlotsGrowByTenAndFreeSlotsCloseUpOnWrite)
     writer.Clear();
     EXPECT_EQ(writer.UsedCount(), 0);
     EXPECT_EQ(writer.SlotCapacity(), 0);
+}
+
+TEST(PackWriter, FixedTimeStampsWriteTheSameBytes)
+{
+    TempFolder folder;
+    const FILETIME fixed = {0x12345678, 0x01D00000};
+    std::string written[2];
+    for (std::string& bytes : written) {
+        PackWriter writer;
+        for (const EntrySpec& e : MixedEntries())
+            ASSERT_TRUE(writer.SetEntryTime(writer.AddBlob(MakeBlob(e.bytes), e.name, e.packed), fixed));
+        EXPECT_FALSE(writer.SetEntryTime(writer.SlotCapacity() - 1, fixed)) << "a free slot";
+        EXPECT_FALSE(writer.SetEntryTime(-1, fixed));
+        std::string path = folder / "fixed.vmf";
+        ASSERT_EQ(writer.Write(path.c_str(), true, false), 1);
+        bytes = TempFolder::Read(path);
+    }
+    EXPECT_EQ(written[0], written[1]);
+    std::unique_ptr<Blob> bytes(MakeBlob(written[0]));
+    PackFile archive(bytes.get());
+    ASSERT_TRUE(archive.IsOpen());
+    EXPECT_EQ(archive.EntryAt(1)->time.dwLowDateTime, fixed.dwLowDateTime);
+    EXPECT_EQ(archive.EntryAt(1)->time.dwHighDateTime, fixed.dwHighDateTime);
 }
 
 TEST(PackWriter, RawOffsetsCountTheLengthPrefix)

@@ -299,6 +299,22 @@ TEST(Inflate, OutputThatDoesNotFitFails)
     }
 }
 
+TEST(Inflate, ShortPeriodsRepeatExactly)
+{
+    // Back-references closer than a machine word, of every length, up to the end of the buffer.
+    for (size_t period = 2; period <= 9; ++period) {
+        Bytes input;
+        for (size_t i = 0; i < 3000 + period; ++i)
+            input.push_back(uint8_t('a' + (i % period) * 3 + i / 997));
+        for (int level : {1, 9}) {
+            const Bytes stream = ZlibDeflate(input, level, 0);
+            Bytes out;
+            ASSERT_EQ(Inflate(stream, input.size(), &out), InflateResult::Ok);
+            EXPECT_TRUE(out == input) << "period " << period << " level " << level;
+        }
+    }
+}
+
 TEST(Inflate, NullOrEmptyArgumentsFail)
 {
     const Bytes stream = {0x01, 0x03, 0x00, 0xFC, 0xFF, 'a', 'b', 'c'};

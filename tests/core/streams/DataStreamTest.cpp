@@ -210,21 +210,21 @@ TEST(CompanionText, ReadsTheTitleBesideAnArchive)
 {
     TempFolder tmp;
     tmp.Write("Scene/Tank01.txt", "Blue Lagoon\r\n");
-    char path[MAX_PATH];
-    std::snprintf(path, sizeof path, "%sScene\\Tank01.vmf", tmp.Path().c_str());
-    DataStream s;
-    EXPECT_STREQ(s.ReadCompanionText(path), "Blue Lagoon\r\n");
-
     tmp.Write("Long.txt", std::string(400, 'x'));
-    std::snprintf(path, sizeof path, "%sLong", tmp.Path().c_str());
-    EXPECT_EQ(std::string(s.ReadCompanionText(path)), std::string(MAX_PATH - 1, 'x'));
-
     tmp.Write("Nul.txt", std::string("Reef\0hidden", 11));
-    std::snprintf(path, sizeof path, "%sNul.vmf", tmp.Path().c_str());
-    EXPECT_STREQ(s.ReadCompanionText(path), "Reef");
-
-    std::snprintf(path, sizeof path, "%sMissing.vmf", tmp.Path().c_str());
-    EXPECT_STREQ(s.ReadCompanionText(path), "");
+    const std::pair<const char*, std::string> cases[] = {
+        {"Scene\\Tank01.vmf", "Blue Lagoon\r\n"},
+        {"Long", std::string(kCompanionTextMax, 'x')},
+        {"Nul.vmf", "Reef"},
+        {"Missing.vmf", ""},
+    };
+    for (const auto& [name, title] : cases) {
+        PathString path;
+        path.Format("%s%s", tmp.Path().c_str(), name);
+        DataStream s;
+        EXPECT_EQ(s.ReadCompanionText(&path), &path);
+        EXPECT_EQ(std::string(path.path), title) << name;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the X-file parser, both as a file of data objects and as a template block,
-// and walks whatever it accepts.
+// and walks whatever it accepts. The system's built-in templates are known besides the ones below.
+#include "models/XFileTemplates.h"
 #include "platform/d3dx9/d3dx9.h"
 
 #include <cstdint>
@@ -53,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (D3DXFileCreate(&file) != S_OK)
         return 0;
     file->RegisterTemplates(kTemplates, sizeof kTemplates - 1);
+    file->RegisterTemplates(g_XFileTemplates, kXFileTemplatesSize);
 
     D3DXF_FILELOADMEMORY memory{data, size};
     ID3DXFileEnumObject* enumObject = nullptr;

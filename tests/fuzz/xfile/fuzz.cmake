@@ -1,1 +1,1 @@
-tw_fuzzer(fuzz_xfile ${CMAKE_CURRENT_LIST_DIR}/XFileFuzz.cpp LIBS platform CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus)
+tw_fuzzer(fuzz_xfile ${CMAKE_CURRENT_LIST_DIR}/XFileFuzz.cpp LIBS models CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus)

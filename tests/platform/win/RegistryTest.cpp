@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -232,5 +235,40 @@ TEST_F(Registry, EveryByteOfNamesAndDataSurvivesTheFile)
     ASSERT_EQ(RegQueryValueExA(key, "multi", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size), ERROR_SUCCESS);
     EXPECT_EQ(type, REG_MULTI_SZ);
     EXPECT_EQ(std::string(buffer, size), std::string("a\0b\0", 5));
+    RegCloseKey(key);
+}
+
+TEST_F(Registry, WritersInSeveralProcessesLoseNothing)
+{
+    const int kWriters = 4, kValues = 15;
+    std::vector<pid_t> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            HKEY key;
+            int failures = RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, KEY_WRITE, &key) != ERROR_SUCCESS;
+            for (int v = 0; v < kValues; ++v) {
+                std::string name = "w" + std::to_string(w) + "v" + std::to_string(v);
+                failures += SetString(key, name.c_str(), name.c_str()) != ERROR_SUCCESS;
+            }
+            _exit(failures);
+        }
+        writers.push_back(pid);
+    }
+    for (pid_t pid : writers) {
+        int status = -1;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, KEY_READ, &key), ERROR_SUCCESS);
+    for (int w = 0; w < kWriters; ++w)
+        for (int v = 0; v < kValues; ++v) {
+            std::string name = "w" + std::to_string(w) + "v" + std::to_string(v);
+            char text[16];
+            DWORD size = sizeof(text);
+            EXPECT_EQ(RegQueryValueExA(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size), ERROR_SUCCESS) << name;
+        }
     RegCloseKey(key);
 }
