@@ -50,14 +50,7 @@ WindowEntry* Local(HWND window)
 
 MSG Make(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    MSG made{};
-    made.hwnd = window;
-    made.message = message;
-    made.wParam = wparam;
-    made.lParam = lparam;
-    made.time = timeGetTime();
-    GetCursorPos(&made.pt);
-    return made;
+    return tw::host::MakeMessage(window, message, wparam, lparam);
 }
 
 WPARAM MouseKeys()

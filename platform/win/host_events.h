@@ -9,6 +9,8 @@
 namespace tw::host {
 
 // The queue's side.
+// A message stamped with the time and the cursor position.
+MSG MakeMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // Appends a message made from host input; returns the serial kept in its lPrivate.
 DWORD QueueInput(const MSG& message);
 // The text typed by the key-down with that serial, for TranslateMessage.

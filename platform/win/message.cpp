@@ -75,23 +75,9 @@ bool NumberPasses(UINT first, UINT last, UINT message)
     return message >= first && message <= last;
 }
 
-POINT CursorPoint()
-{
-    POINT point{0, 0};
-    GetCursorPos(&point);
-    return point;
-}
-
 MSG Make(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    MSG made{};
-    made.hwnd = window;
-    made.message = message;
-    made.wParam = wparam;
-    made.lParam = lparam;
-    made.time = timeGetTime();
-    made.pt = CursorPoint();
-    return made;
+    return tw::host::MakeMessage(window, message, wparam, lparam);
 }
 
 void Append(MSG message)
@@ -310,13 +296,7 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    MSG made{};
-    made.hwnd = window;
-    made.message = message;
-    made.wParam = wparam;
-    made.lParam = lparam;
-    made.time = timeGetTime();
-    Append(made);
+    Append(Make(window, message, wparam, lparam));
     return TRUE;
 }
 
@@ -366,6 +346,18 @@ BOOL KillTimer(HWND window, UINT_PTR id)
 }
 
 namespace tw::host {
+MSG MakeMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    MSG made{};
+    made.hwnd = window;
+    made.message = message;
+    made.wParam = wparam;
+    made.lParam = lparam;
+    made.time = timeGetTime();
+    GetCursorPos(&made.pt);
+    return made;
+}
+
 DWORD QueueInput(const MSG& message)
 {
     Queue& queue = TheQueue();
