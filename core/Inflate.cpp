@@ -258,13 +258,21 @@ InflateResult ReadDynamicTables(BitReader& br, DynamicTables& t)
 }
 
 // Copies a back-reference of length bytes from distance bytes back; the caller checked both against the
-// buffer. Eight bytes at a time when room allows (the last store may write up to 7 bytes past the match,
-// which later output overwrites).
+// buffer. A word or two at a time when room allows (the last store may write up to 15 bytes past the
+// match, which later output overwrites).
 inline BYTE* CopyMatch(BYTE* out, const BYTE* outEnd, uint32_t length, uint32_t distance)
 {
     const BYTE* from = out - distance;
     BYTE* const stop = out + length;
-    if (size_t(outEnd - out) >= length + 8) {
+    if (size_t(outEnd - out) >= length + 16) {
+        if (distance >= 16) {
+            do {
+                std::memcpy(out, from, 16);
+                out += 16;
+                from += 16;
+            } while (out < stop);
+            return stop;
+        }
         if (distance >= 8) {
             do {
                 std::memcpy(out, from, 8);
@@ -309,19 +317,24 @@ InflateResult DecodeBlock(BitReader& br, const uint32_t* literals, const uint32_
         }
         br.Drop(e & 15);
         if (e & kLiteral) {
-            if (out == outEnd)
-                return InflateResult::OutputFull;
-            *out++ = BYTE(e >> 16);
-            // Two more literals fit in the same refill when their codes sit in the primary table
-            // (15 + 11 + 11 bits).
-            for (int more = 0; more < 2; ++more) {
-                e = literals[br.bits & literalMask];
-                if (!(e & kLiteral))
-                    break;
-                br.Drop(e & 15);
+            if (size_t(outEnd - out) < 3) {
                 if (out == outEnd)
                     return InflateResult::OutputFull;
                 *out++ = BYTE(e >> 16);
+                continue;
+            }
+            *out++ = BYTE(e >> 16);
+            // Two more literals fit in the same refill when their codes sit in the primary table
+            // (15 + 11 + 11 bits), and in the output, which has room for three.
+            e = literals[br.bits & literalMask];
+            if (e & kLiteral) {
+                br.Drop(e & 15);
+                *out++ = BYTE(e >> 16);
+                e = literals[br.bits & literalMask];
+                if (e & kLiteral) {
+                    br.Drop(e & 15);
+                    *out++ = BYTE(e >> 16);
+                }
             }
             continue;
         }

@@ -122,6 +122,14 @@ int PackWriter::AddFile(const char* filePath, const char* entryPath, int packed)
     return slot;
 }
 
+bool PackWriter::SetEntryTime(int slot, const FILETIME& time)
+{
+    if (slot < 0 || slot >= m_capacity || !m_blobs[uint32_t(slot)])
+        return false;
+    m_slots[uint32_t(slot)].time = time;
+    return true;
+}
+
 int PackWriter::Write(const char* path, bool nameHeader, bool forceVmf)
 {
     if (!path)

@@ -25,6 +25,9 @@ public:
     // Adds the file's bytes under entryPath (or filePath), with the file's time and size; -1 when the
     // file cannot be read.
     int AddFile(const char* filePath, const char* entryPath, int packed);
+    // Replaces a used slot's time stamp: content makers give every entry a fixed time, so that the same
+    // build writes the same bytes. False for a free or missing slot.
+    bool SetEntryTime(int slot, const FILETIME& time);
     // The 0-based slot of the entry named like path's file name, -1 when there is none.
     int FindEntry(const char* path) const;
     // Writes the archive; the header holds the written file's title with nameHeader. 0 for a null path,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "core/DataStream.h"
 #include "core/PathString.h"
@@ -186,17 +187,18 @@ void UserSettings::Load(const char* path)
     int screenHeight = GetSystemMetrics(SM_CYSCREEN);
     PathString file;
     DataStream in;
-    Blob* bytes = nullptr;
-    if (SettingsPath(file, path) && in.Open(file.path, DataStream::kFile))
-        bytes = in.ReadAll();
-    in.Close();
-    if (!bytes) {
+    if (!SettingsPath(file, path) || !in.Open(file.path, DataStream::kFile)) {
         SetDefaults(screenWidth, screenHeight);
         Save(nullptr);
         return;
     }
-    LoadFromBytes(bytes->data, bytes->size, screenWidth, screenHeight);
-    delete bytes;
+    // A file that opens but cannot be read is left as it is: the defaults stand for this run only.
+    std::unique_ptr<Blob> bytes(in.ReadAll());
+    in.Close();
+    if (bytes)
+        LoadFromBytes(bytes->data, bytes->size, screenWidth, screenHeight);
+    else
+        SetDefaults(screenWidth, screenHeight);
 }
 
 bool UserSettings::Save(const char* path) const

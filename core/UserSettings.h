@@ -152,7 +152,8 @@ public:
     UserSettings& operator=(const UserSettings&) = default;
 
     // Reads the record from path, or from "UserSet" in the user-data folder when path is null. A file
-    // that cannot be opened gives the defaults, which are written to the user-data folder at once.
+    // that cannot be opened gives the defaults, which are written to the user-data folder at once; one
+    // that opens but cannot be read gives them without touching any file.
     void Load(const char* path);
     // Writes the 1024 bytes to a temporary file beside the target and renames it over the target, so
     // a failed write never leaves a cut-off record; false when any step fails.

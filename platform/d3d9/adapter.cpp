@@ -188,6 +188,10 @@ HRESULT Direct3D9::CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT adap
 {
     if (!ValidAdapter(adapter) || type != D3DDEVTYPE_HAL || !IsDisplayFormat(adapterFormat))
         return D3DERR_NOTAVAILABLE;
+    // A window shows the back buffer on the desktop, in the desktop's format.
+    D3DDISPLAYMODE desktop;
+    if (windowed && (FAILED(GetAdapterDisplayMode(adapter, &desktop)) || desktop.Format != adapterFormat))
+        return D3DERR_NOTAVAILABLE;
     if (backBufferFormat == D3DFMT_UNKNOWN && windowed)
         return D3D_OK;
     if (!IsBackBufferFormat(backBufferFormat))

@@ -33,50 +33,71 @@ int OpenHost(const char* path, int flags, mode_t mode)
     return fd;
 }
 
-// A text-mode stream over a descriptor: "\n" goes out as CR LF, CR LF comes in as "\n".
+// A text-mode stream over a descriptor: "\n" goes out as CR LF, CR LF comes in as "\n". The stream
+// reads ahead into a buffer of its own and hands out each CR LF's "\n" alone, so the position the C
+// library derives (the end of what was handed out, less what it has not passed on yet) is the file's.
 struct TextStream {
     int fd;
-    int held = -1;  // a byte read ahead after a CR, delivered next time
+    char raw[4096];
+    size_t start = 0;  // raw[start, end) is read from the file but not handed out
+    size_t end = 0;
+
+    // The file position of the end of what was handed out.
+    off_t Delivered() const { return lseek(fd, 0, SEEK_CUR) - off_t(end - start); }
+    void Discard() { start = end = 0; }
 };
 
-ssize_t ReadRaw(TextStream& s, char* out, size_t size)
+// Reads more raw bytes after the ones kept; the count, 0 at the end of the file, -1 on error.
+ssize_t ReadMore(TextStream& s)
 {
-    if (size == 0)
-        return 0;
-    size_t filled = 0;
-    if (s.held >= 0) {
-        out[filled++] = char(s.held);
-        s.held = -1;
-    }
-    ssize_t got = read(s.fd, out + filled, size - filled);
-    if (got < 0)
-        return filled ? ssize_t(filled) : -1;
-    return ssize_t(filled) + got;
+    std::memmove(s.raw, s.raw + s.start, s.end - s.start);
+    s.end -= s.start;
+    s.start = 0;
+    ssize_t got;
+    do
+        got = read(s.fd, s.raw + s.end, sizeof(s.raw) - s.end);
+    while (got < 0 && errno == EINTR);
+    if (got > 0)
+        s.end += size_t(got);
+    return got;
 }
 
 ssize_t TextRead(void* cookie, char* buffer, size_t size)
 {
     TextStream& s = *static_cast<TextStream*>(cookie);
-    ssize_t got = ReadRaw(s, buffer, size);
-    if (got <= 0)
-        return got;
     size_t out = 0;
-    for (ssize_t i = 0; i < got; ++i) {
-        char c = buffer[i];
+    while (out < size) {
+        if (s.start == s.end) {
+            if (out > 0)
+                break;
+            ssize_t got = ReadMore(s);
+            if (got <= 0)
+                return got;
+        }
+        char c = s.raw[s.start];
         if (c == '\r') {
-            char next;
-            if (i + 1 < got) {
-                if (buffer[i + 1] == '\n')
-                    continue;
-            } else if (read(s.fd, &next, 1) == 1) {
-                if (next == '\n') {
-                    buffer[out++] = '\n';
+            if (s.start + 1 == s.end) {
+                if (out > 0)
                     break;
+                ssize_t got = ReadMore(s);
+                if (got < 0)
+                    return -1;
+                if (got == 0) {  // a CR at the end of the file stays a CR
+                    buffer[out++] = c;
+                    ++s.start;
+                    continue;
                 }
-                s.held = (unsigned char)next;
+            }
+            if (s.raw[s.start + 1] == '\n') {
+                if (out > 0)
+                    break;
+                buffer[0] = '\n';
+                s.start += 2;
+                return 1;
             }
         }
         buffer[out++] = c;
+        ++s.start;
     }
     return ssize_t(out);
 }
@@ -99,6 +120,9 @@ bool WriteAll(int fd, const char* bytes, size_t size)
 ssize_t TextWrite(void* cookie, const char* buffer, size_t size)
 {
     TextStream& s = *static_cast<TextStream*>(cookie);
+    if (s.end > s.start && lseek(s.fd, s.Delivered(), SEEK_SET) < 0)
+        return -1;
+    s.Discard();
     std::string out;
     out.reserve(size + size / 16 + 2);
     for (size_t i = 0; i < size; ++i) {
@@ -112,10 +136,10 @@ ssize_t TextWrite(void* cookie, const char* buffer, size_t size)
 int TextSeek(void* cookie, off64_t* offset, int origin)
 {
     TextStream& s = *static_cast<TextStream*>(cookie);
-    off_t moved = lseek(s.fd, *offset, origin);
+    off_t moved = origin == SEEK_CUR ? lseek(s.fd, s.Delivered() + *offset, SEEK_SET) : lseek(s.fd, *offset, origin);
     if (moved < 0)
         return -1;
-    s.held = -1;
+    s.Discard();
     *offset = moved;
     return 0;
 }
@@ -252,7 +276,8 @@ FILE* tw_fopen(const char* path, const char* mode)
         file = fdopen(fd, hostMode);
     } else {
         cookie_io_functions_t functions{TextRead, TextWrite, TextSeek, TextClose};
-        TextStream* stream = new TextStream{fd};
+        TextStream* stream = new TextStream{};
+        stream->fd = fd;
         file = fopencookie(stream, hostMode, functions);
         if (!file) {
             delete stream;

@@ -6,9 +6,8 @@
 //     (byte-exact); _O_TEXT is refused. Files made with _S_IWRITE get mode 0666 less the umask,
 //     without it 0444 less the umask (read-only, as on Windows).
 //   tw_fopen: fopen with Windows modes: "b" binary, otherwise text, where "\n" is written as CR LF and
-//     CR LF reads as "\n". New files get mode 0666 less the umask. On a text stream, ftell counts the
-//     bytes delivered rather than the bytes in the file once a CR LF has been read: use binary mode to
-//     keep positions.
+//     CR LF reads as "\n"; ftell and fseek positions are the file's byte offsets. New files get mode
+//     0666 less the umask.
 //   _access: 0 exists, 2 writable, 4 readable, 6 both.
 // Opening a folder as a file fails with EACCES. Descriptors are never inherited by started programs.
 // Failures return -1 (or null) and set errno, as the C run-time does.

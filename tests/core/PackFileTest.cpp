@@ -210,6 +210,29 @@ TEST(PackWriter, SlotsGrowByTenAndFreeSlotsCloseUpOnWrite)
     EXPECT_EQ(writer.SlotCapacity(), 0);
 }
 
+TEST(PackWriter, FixedTimeStampsWriteTheSameBytes)
+{
+    TempFolder folder;
+    const FILETIME fixed = {0x12345678, 0x01D00000};
+    std::string written[2];
+    for (std::string& bytes : written) {
+        PackWriter writer;
+        for (const EntrySpec& e : MixedEntries())
+            ASSERT_TRUE(writer.SetEntryTime(writer.AddBlob(MakeBlob(e.bytes), e.name, e.packed), fixed));
+        EXPECT_FALSE(writer.SetEntryTime(writer.SlotCapacity() - 1, fixed)) << "a free slot";
+        EXPECT_FALSE(writer.SetEntryTime(-1, fixed));
+        std::string path = folder / "fixed.vmf";
+        ASSERT_EQ(writer.Write(path.c_str(), true, false), 1);
+        bytes = TempFolder::Read(path);
+    }
+    EXPECT_EQ(written[0], written[1]);
+    std::unique_ptr<Blob> bytes(MakeBlob(written[0]));
+    PackFile archive(bytes.get());
+    ASSERT_TRUE(archive.IsOpen());
+    EXPECT_EQ(archive.EntryAt(1)->time.dwLowDateTime, fixed.dwLowDateTime);
+    EXPECT_EQ(archive.EntryAt(1)->time.dwHighDateTime, fixed.dwHighDateTime);
+}
+
 TEST(PackWriter, RawOffsetsCountTheLengthPrefix)
 {
     TempFolder folder;

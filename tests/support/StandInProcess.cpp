@@ -51,10 +51,8 @@ bool StandInProcess::WaitForLine(const std::string& file, const std::string& lin
     for (int round = 0; round < 3000; ++round) {
         if (HasLine(TempFolder::Read(file), line))
             return true;
-        if (m_pid <= 0)
-            return false;
         int status = 0;
-        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+        if (m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == m_pid) {
             m_pid = 0;
             m_exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             return HasLine(TempFolder::Read(file), line);
@@ -74,21 +72,21 @@ int StandInProcess::Wait()
     return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-PrivateRuntimeFolder::PrivateRuntimeFolder(const std::string& folder)
+ScopedVariable::ScopedVariable(const char* name, const std::string& value) : m_name(name)
 {
-    if (const char* previous = std::getenv("XDG_RUNTIME_DIR")) {
+    if (const char* previous = std::getenv(name)) {
         m_had = true;
         m_previous = previous;
     }
-    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    setenv(name, value.c_str(), 1);
 }
 
-PrivateRuntimeFolder::~PrivateRuntimeFolder()
+ScopedVariable::~ScopedVariable()
 {
     if (m_had)
-        setenv("XDG_RUNTIME_DIR", m_previous.c_str(), 1);
+        setenv(m_name, m_previous.c_str(), 1);
     else
-        unsetenv("XDG_RUNTIME_DIR");
+        unsetenv(m_name);
 }
 
 bool HasLine(const std::string& text, const std::string& line)

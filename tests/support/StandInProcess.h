@@ -18,7 +18,8 @@ public:
     // (empty: inherited).
     bool Start(const std::string& program, const std::vector<std::string>& arguments,
                const std::string& folder = "", const std::string& outputFile = "");
-    // Waits until the file holds the line, or the process ended; true when the line is there.
+    // Waits until the file holds the line, or the process (when one was started) ended; true when the
+    // line is there.
     bool WaitForLine(const std::string& file, const std::string& line);
     // Waits for the end; the exit status, or -1 when it did not exit normally.
     int Wait();
@@ -29,17 +30,24 @@ private:
     int m_exit = -1;  // once reaped
 };
 
-// Points XDG_RUNTIME_DIR at a folder of its own for as long as it lives.
-class PrivateRuntimeFolder {
+// Sets an environment variable for as long as it lives (a private XDG_RUNTIME_DIR, HOME, ...).
+class ScopedVariable {
 public:
-    explicit PrivateRuntimeFolder(const std::string& folder);
-    ~PrivateRuntimeFolder();
-    PrivateRuntimeFolder(const PrivateRuntimeFolder&) = delete;
-    PrivateRuntimeFolder& operator=(const PrivateRuntimeFolder&) = delete;
+    ScopedVariable(const char* name, const std::string& value);
+    ~ScopedVariable();
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
 
 private:
+    const char* m_name;
     bool m_had = false;
     std::string m_previous;
+};
+
+// Points XDG_RUNTIME_DIR at a folder of its own for as long as it lives.
+class PrivateRuntimeFolder : public ScopedVariable {
+public:
+    explicit PrivateRuntimeFolder(const std::string& folder) : ScopedVariable("XDG_RUNTIME_DIR", folder) {}
 };
 
 // Whether text holds line as one whole line.

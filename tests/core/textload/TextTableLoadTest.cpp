@@ -120,3 +120,21 @@ TEST_F(TextTableLoad, LanguageTablesLoadOnceFromTheProgramFolder)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PackFileResource, OpensTheArchiveCompiledIntoTheProgram)
+{
+    PackFile archive;
+    ASSERT_TRUE(archive.Open("LANGUAGE.vmf", PackFile::Resource, nullptr, false));
+    EXPECT_EQ(archive.Count(), 1);
+    Blob* text = archive.ReadEntry("system.TXT");
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(std::string(reinterpret_cast<const char*>(text->data), text->size).find("0001 from resource"), std::string::npos);
+    PackFile forced("Language.dat", PackFile::Resource);
+    EXPECT_TRUE(forced.IsOpen()) << "the constructor forces the vmf extension";
+    EXPECT_FALSE(archive.Open("Missing.vmf", PackFile::Resource, nullptr, false));
+    EXPECT_FALSE(archive.IsOpen());
+}
+
+}  // namespace

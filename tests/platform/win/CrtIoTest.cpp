@@ -139,6 +139,34 @@ TEST(CrtStreams, TextModeWritesCrLfAndReadsLinesBack)
     EXPECT_EQ(text, std::string(8191, 'x') + "\ny");
 }
 
+TEST(CrtStreams, TextPositionsAreFileOffsets)
+{
+    TempFolder temp;
+    std::string path = temp.Write("Photos.txt", "one\r\ntwo\r\nthree");
+    FILE* in = tw_fopen(path.c_str(), "r");
+    ASSERT_NE(in, nullptr);
+    char line[32];
+    ASSERT_NE(fgets(line, sizeof(line), in), nullptr);
+    EXPECT_STREQ(line, "one\n");
+    EXPECT_EQ(ftell(in), 5);
+    ASSERT_NE(fgets(line, sizeof(line), in), nullptr);
+    EXPECT_STREQ(line, "two\n");
+    EXPECT_EQ(ftell(in), 10);
+    ASSERT_EQ(fseek(in, 5, SEEK_SET), 0);
+    ASSERT_NE(fgets(line, sizeof(line), in), nullptr);
+    EXPECT_STREQ(line, "two\n");
+    EXPECT_EQ(fgetc(in), 't');
+    EXPECT_EQ(ftell(in), 11);
+    fclose(in);
+
+    // Appending in text mode writes where the file ends.
+    FILE* out = tw_fopen(path.c_str(), "a");
+    ASSERT_NE(out, nullptr);
+    fputs("\nfour\n", out);
+    fclose(out);
+    EXPECT_EQ(TempFolder::Read(path), "one\r\ntwo\r\nthree\r\nfour\r\n");
+}
+
 TEST(CrtStreams, BinaryModeIsByteExactAndAppends)
 {
     TempFolder temp;

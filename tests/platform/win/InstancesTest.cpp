@@ -268,6 +268,6 @@ TEST_F(RegistryFolder, ASymbolicLinkOrAFileIsRefused)
 
 TEST(RegistryFolderFallback, WithoutARuntimeFolderItIsPerUserUnderTmp)
 {
-    PrivateRuntimeFolder runtime("");
+    ScopedVariable runtime("XDG_RUNTIME_DIR", "");
     EXPECT_EQ(tw::host::InstanceFolder(), "/tmp/tidewren-" + std::to_string(getuid()));
 }

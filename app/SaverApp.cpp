@@ -1,0 +1,180 @@
+#include "app/SaverApp.h"
+
+#include "core/PathString.h"
+#include "core/RegistryKey.h"
+#include "core/WindowsHelpers.h"
+#include "platform/win/windows.h"
+
+#include <cstdio>
+
+SaverApp* g_SaverApp = nullptr;
+
+namespace {
+constexpr const char* kAppPathsKey = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths";
+constexpr const char* kDesktopTitleSuffix = " ActiveDesktop";
+
+// Paths are built with "\"; the report shows them the way this system writes them.
+std::string Shown(const char* path)
+{
+    std::string shown = path;
+    for (char& c : shown)
+        if (c == '\\')
+            c = '/';
+    return shown;
+}
+}  // namespace
+
+SaverApp::SaverApp() { g_SaverApp = this; }
+
+void SaverApp::ParseCommandLine() { ParseSaverCommandLine(&m_runMode, &m_hostWindow); }
+
+bool SaverApp::FindOtherInstance(int activate)
+{
+    if (FindAndActivateWindow(m_windowClassName, m_windowTitle, activate != 0))
+        return true;
+    PathString desktopTitle;
+    desktopTitle.Format("%s%s", m_windowTitle, kDesktopTitleSuffix);
+    return FindAndActivateWindow(nullptr, desktopTitle.path, activate != 0) != nullptr;
+}
+
+int SaverApp::ClassifyOtherInstance(HWND window)
+{
+    char title[MAX_PATH + 1] = {};
+    GetWindowTextA(window, title, sizeof(title));
+    if (lstrcmpiA(title, m_windowTitle) == 0)
+        return GetParent(window) ? OtherInstanceKind::Child : OtherInstanceKind::TopLevel;
+    PathString desktopTitle;
+    desktopTitle.Format("%s%s", m_windowTitle, kDesktopTitleSuffix);
+    if (lstrcmpiA(title, desktopTitle.path) == 0)
+        return OtherInstanceKind::Desktop;
+    return OtherInstanceKind::Unknown;
+}
+
+bool SaverApp::CheckOtherInstance()
+{
+    if (!FindOtherInstance(0))
+        return true;
+    if (m_runMode == RunMode::Saver) {
+        m_otherAction = OtherInstanceAction::LeftAlone;
+        return false;
+    }
+    // The window the search found, never the dialog it may have open: the close request is the main
+    // window's to handle.
+    HWND found = GetFoundWindow();
+    m_otherKind = ClassifyOtherInstance(found);
+    if (m_runMode != RunMode::Preview && m_otherKind != m_runMode) {
+        SendMessageA(found, WM_APP_CLOSE, 0, 0);
+        m_otherAction = OtherInstanceAction::Closed;
+        return true;
+    }
+    RestoreAndActivateWindow(found);
+    m_otherAction = OtherInstanceAction::BroughtForward;
+    return false;
+}
+
+bool SaverApp::LocateInstallFolder()
+{
+    PathString keyPath;
+    keyPath.Format("%s\\%s", kAppPathsKey, m_saverFileName);
+    RegistryKey key;
+    char value[MAX_PATH + 1] = {};
+    if (!key.OpenRead(HKEY_LOCAL_MACHINE, keyPath.path) || !key.QueryString(nullptr, value, sizeof(value), nullptr))
+        return false;
+    PathString program;
+    program.Set(value);
+    g_BaseFolder.Set(program.Folder());
+    SetCurrentDirectoryA(g_BaseFolder.path);
+    return true;
+}
+
+void SaverApp::ApplyModeWindowStyle()
+{
+    m_keyboardInput = 1;
+    switch (m_runMode) {
+    case RunMode::Saver:
+        m_windowStyle = WS_POPUP | WS_VISIBLE;
+        m_windowed = 0;
+        break;
+    case RunMode::Preview:
+        m_windowStyle = WS_CHILD | WS_VISIBLE;
+        m_keyboardInput = 0;
+        break;
+    case RunMode::Program:
+        m_windowStyle = 0x10CE0000;  // WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX
+        break;
+    case RunMode::Desktop:
+        m_windowStyle = WS_CHILD | WS_VISIBLE;
+        m_iconId = 0;
+        break;
+    default:
+        break;
+    }
+    m_parentWindow = m_hostWindow;
+}
+
+bool SaverApp::Start(HINSTANCE instance)
+{
+    m_instance = instance;
+    g_BaseFolder.SetCurrentFolder();
+    ParseCommandLine();
+    tw::SetInstanceRunMode(m_runMode);
+    if (!CheckOtherInstance())
+        return false;
+    LocateInstallFolder();
+    if (!g_UserFolder.SetDocumentsFolder(m_windowTitle))
+        g_UserFolder.Set(g_BaseFolder.path);
+    g_UserFolder.AddBackslash();
+    ApplyModeWindowStyle();
+    return true;
+}
+
+void SaverApp::RelaunchOnExit()
+{
+    if (m_relaunchKind != RunMode::Program)
+        return;
+    PathString program;
+    program.Set(g_BaseFolder.path);
+    program.Append(m_saverFileName);
+    RunProgram(program.path, " -r Launch", CREATE_NEW_PROCESS_GROUP);
+}
+
+void SaverApp::ReleaseExitSemaphore(int always)
+{
+    if (!always && m_runMode != RunMode::Preview)
+        return;
+    HANDLE semaphore = OpenSemaphoreA(SEMAPHORE_ALL_ACCESS, FALSE, m_saverFileName);
+    if (!semaphore)
+        return;
+    ReleaseSemaphore(semaphore, 1, nullptr);
+    CloseHandle(semaphore);
+}
+
+std::string SaverApp::RunModeText() const { return RunModeName(m_runMode); }
+
+std::string SaverApp::DescribeStartup() const
+{
+    const char* kind = m_otherKind == OtherInstanceKind::Desktop  ? "Desktop"
+                       : m_otherKind == OtherInstanceKind::Child  ? "child"
+                       : m_otherKind == OtherInstanceKind::TopLevel ? "Program"
+                                                                    : "unknown";
+    std::string other;
+    switch (m_otherAction) {
+    case OtherInstanceAction::NoneFound:
+        other = "no other instance running";
+        break;
+    case OtherInstanceAction::LeftAlone:
+        other = "another instance is running, left alone; not starting";
+        break;
+    case OtherInstanceAction::Closed:
+        other = std::string("asked the running ") + kind + " window to close";
+        break;
+    case OtherInstanceAction::BroughtForward:
+        other = std::string("brought the running ") + kind + " window forward; not starting";
+        break;
+    }
+    std::string line = "Tidewren: run mode " + RunModeText();
+    // Start-up that ends at the instance check has not looked for its folders.
+    if (m_otherAction == OtherInstanceAction::NoneFound || m_otherAction == OtherInstanceAction::Closed)
+        line += ", program folder " + Shown(g_BaseFolder.path) + ", user-data folder " + Shown(g_UserFolder.path);
+    return line + ", " + other;
+}

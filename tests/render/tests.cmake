@@ -1,0 +1,9 @@
+# Fixture images from the image writers of the D3DX tests, and the headless device of the Direct3D tests.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TEST_PNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(TEST_JPEG REQUIRED IMPORTED_TARGET libjpeg)
+target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/platform/d3dx9/ImageWriters.cpp
+                                      ${CMAKE_SOURCE_DIR}/tests/platform/d3d9/DeviceFixture.cpp
+                                      ${CMAKE_SOURCE_DIR}/tests/platform/d3d9/HostLeaks.cpp)
+target_include_directories(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/platform/d3dx9)
+target_link_libraries(${TEST_TARGET} PRIVATE PkgConfig::TEST_PNG PkgConfig::TEST_JPEG)
