@@ -296,17 +296,17 @@ public:
     HRESULT SetBool(D3DXHANDLE handle, BOOL value) override
     {
         const int v = value ? 1 : 0;
-        return WriteInts(handle, &v, 1);
+        return Write(handle, &v, 1);
     }
-    HRESULT SetInt(D3DXHANDLE handle, INT value) override { return WriteInts(handle, &value, 1); }
-    HRESULT SetFloat(D3DXHANDLE handle, float value) override { return WriteFloats(handle, &value, 1); }
+    HRESULT SetInt(D3DXHANDLE handle, INT value) override { return Write(handle, &value, 1); }
+    HRESULT SetFloat(D3DXHANDLE handle, float value) override { return Write(handle, &value, 1); }
 
     HRESULT SetVector(D3DXHANDLE handle, const D3DXVECTOR4* vector) override
     {
         Parameter* p = Numeric(handle);
         if (!p || !vector || p->desc->type.rows != 1)
             return D3DERR_INVALIDCALL;
-        return WriteFloats(handle, &vector->x, 4);
+        return Write(handle, &vector->x, 4);
     }
 
     HRESULT SetMatrix(D3DXHANDLE handle, const D3DXMATRIX* matrix) override
@@ -556,24 +556,9 @@ private:
         return p && p->desc->type.type != FxType::Texture ? p : nullptr;
     }
 
-    HRESULT WriteFloats(D3DXHANDLE handle, const float* values, size_t count)
-    {
-        Parameter* p = Numeric(handle);
-        if (!p)
-            return D3DERR_INVALIDCALL;
-        std::vector<uint32_t>& words = p->value->words;
-        for (size_t i = 0; i < std::min(count, words.size()); ++i) {
-            if (p->desc->type.type == FxType::Float)
-                std::memcpy(&words[i], &values[i], 4);
-            else if (p->desc->type.type == FxType::Int)
-                words[i] = uint32_t(int32_t(values[i]));
-            else
-                words[i] = values[i] != 0.f;
-        }
-        return D3D_OK;
-    }
-
-    HRESULT WriteInts(D3DXHANDLE handle, const int* values, size_t count)
+    // Writes the first components of the value, converting floats and ints to the parameter's type.
+    template <class T>
+    HRESULT Write(D3DXHANDLE handle, const T* values, size_t count)
     {
         Parameter* p = Numeric(handle);
         if (!p)
@@ -583,8 +568,10 @@ private:
             if (p->desc->type.type == FxType::Float) {
                 const float f = float(values[i]);
                 std::memcpy(&words[i], &f, 4);
+            } else if (p->desc->type.type == FxType::Int) {
+                words[i] = uint32_t(int32_t(values[i]));
             } else {
-                words[i] = p->desc->type.type == FxType::Bool ? values[i] != 0 : uint32_t(values[i]);
+                words[i] = values[i] != T(0);
             }
         }
         return D3D_OK;
