@@ -60,7 +60,7 @@ std::vector<D3DVERTEXELEMENT9> FvfElements(DWORD fvf)
         Push(out, offset, D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_POSITION, 0);
     } else if (position >= D3DFVF_XYZ && position <= D3DFVF_XYZB5) {
         Push(out, offset, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0);
-        int betas = position == D3DFVF_XYZ ? 0 : int(position - D3DFVF_XYZ) / 2;
+        int betas = position == D3DFVF_XYZ ? 0 : int(position - D3DFVF_XYZRHW) / 2;
         BYTE indexType = (fvf & D3DFVF_LASTBETA_UBYTE4)     ? D3DDECLTYPE_UBYTE4
                          : (fvf & D3DFVF_LASTBETA_D3DCOLOR) ? D3DDECLTYPE_D3DCOLOR
                                                             : D3DDECLTYPE_UNUSED;
@@ -93,13 +93,21 @@ std::vector<D3DVERTEXELEMENT9> FvfElements(DWORD fvf)
 
 UINT FvfVertexSize(DWORD fvf)
 {
-    std::vector<D3DVERTEXELEMENT9> elements = FvfElements(fvf);
-    if (elements.size() == 1)
+    const DWORD position = fvf & D3DFVF_POSITION_MASK;
+    UINT size;
+    if (position == D3DFVF_XYZRHW || position == D3DFVF_XYZW)
+        size = 16;
+    else if (position >= D3DFVF_XYZ && position <= D3DFVF_XYZB5)
+        size = 12 + (position == D3DFVF_XYZ ? 0 : 4 * ((position - D3DFVF_XYZRHW) / 2));
+    else
         return 0;
-    UINT size = 0;
-    for (const D3DVERTEXELEMENT9& e : elements)
-        if (e.Stream != 0xFF)
-            size = e.Offset + DeclTypeSize(e.Type);
+    size += (fvf & D3DFVF_NORMAL) ? 12 : 0;
+    size += (fvf & D3DFVF_PSIZE) ? 4 : 0;
+    size += (fvf & D3DFVF_DIFFUSE) ? 4 : 0;
+    size += (fvf & D3DFVF_SPECULAR) ? 4 : 0;
+    const int sets = int((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
+    for (int set = 0; set < sets && set < 8; ++set)
+        size += 4 * UINT(TexCoordComponents(fvf, set));
     return size;
 }
 

@@ -3,4 +3,5 @@
 
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/d3dx9/images.h"
+#include "platform/d3dx9/vertex_size.h"
 #include "platform/d3dx9/xfile.h"
