@@ -39,7 +39,8 @@ endfunction()
 # tw_resources(TARGET name type file [name type file ...]): embeds the files into TARGET at build time
 # as program resources, found with FindResourceA (platform/win/resources.h). A name or type written as
 # a number (or "#n") is an id; the type RCDATA is id 10. Relative files are taken from the calling
-# file's folder. One call per target: the generated source defines the program's resource table.
+# file's folder. One call per target, in the folder that defines it: the generated source defines the
+# program's resource table. Embedding takes a few seconds per megabyte.
 function(tw_resources target)
   list(LENGTH ARGN n)
   math(EXPR rest "${n} % 3")

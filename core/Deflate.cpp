@@ -165,6 +165,13 @@ inline uint64_t Load64(const BYTE* p)
     return v;
 }
 
+inline uint16_t Load16(const BYTE* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
 inline uint32_t MatchLength(const BYTE* a, const BYTE* b, uint32_t maxLength)
 {
     uint32_t n = 0;
@@ -285,12 +292,16 @@ private:
         const uint32_t limit = pos > kMaxDistance ? pos - kMaxDistance : 0;
         const BYTE* scan = m_src + pos;
         uint32_t best = prevLength, found = 0;
+        // The two bytes that end the best match so far and the two that start every match.
+        uint16_t scanEnd = Load16(scan + best - 1);
+        const uint16_t scanStart = Load16(scan);
         while (candidate > limit) {
             const BYTE* match = m_src + candidate - 1;
-            if (match[best] == scan[best] && match[best - 1] == scan[best - 1] && match[0] == scan[0] && match[1] == scan[1]) {
+            if (Load16(match + best - 1) == scanEnd && Load16(match) == scanStart) {
                 const uint32_t n = MatchLength(scan, match, maxLength);
                 if (n > best) {
                     best = found = n;
+                    scanEnd = Load16(scan + std::min(best, maxLength - 1) - 1);
                     *distance = uint32_t(scan - match);
                     if (n >= nice)
                         break;
