@@ -333,8 +333,8 @@ int DXApplication::Run()
             Sleep(kDeviceLostSleepMs);
         if (m_renderTimer)
             WaitMessage();
-        else if (m_active && !m_paused && FAILED(Render3DEnvironment()))
-            FailAndClose(AppError::ResetFailed);
+        else if (m_active && !m_paused)
+            Render3DEnvironment();  // a reset that failed is tried again on the next frame
     }
     if (accelerators)
         DestroyAcceleratorTable(accelerators);
@@ -365,8 +365,8 @@ void DXApplication::KillRenderTimer()
 void CALLBACK DXApplication::RenderTimerProc(HWND, UINT, UINT_PTR, DWORD)
 {
     DXApplication* app = g_DXApp;
-    if (app && app->m_active && app->m_renderTimer && !app->m_paused && FAILED(app->Render3DEnvironment()))
-        app->FailAndClose(AppError::ResetFailed);
+    if (app && app->m_active && app->m_renderTimer && !app->m_paused)
+        app->Render3DEnvironment();
 }
 
 void DXApplication::Pause(int pause)
