@@ -24,6 +24,7 @@ class ShaderLinker;
 class StateBlock;
 class Surface;
 class VertexDeclaration;
+class ProgramClient;
 
 // Dirty groups: which GL state a draw must bring up to date.
 enum DirtyBits : uint32_t {
@@ -133,6 +134,7 @@ public:
     // Declarations made for FVF codes live as long as the device.
     VertexDeclaration* DeclarationForFvf(DWORD fvf);
     uint64_t DrawCalls() const { return drawCalls_; }
+    ProgramClient*& Client() { return programClient_; }
 
 private:
     Device(Direct3D9* direct3d, UINT adapter, DWORD flags);
@@ -194,6 +196,7 @@ private:
     int liveDefaultPool_ = 0;
     int liveStateBlocks_ = 0;
     uint64_t drawCalls_ = 0;
+    ProgramClient* programClient_ = nullptr;
     std::unordered_map<DWORD, VertexDeclaration*> fvfDeclarations_;
     // Streaming buffers for drawing from user memory.
     static constexpr UINT kStreamBytes = 4u << 20;

@@ -3,6 +3,7 @@
 #include "platform/d3d9/back_buffer.h"
 #include "platform/d3d9/buffer.h"
 #include "platform/d3d9/device.h"
+#include "platform/d3d9/effect_support.h"
 #include "platform/d3d9/fixed_function.h"
 #include "platform/d3d9/shader_linker.h"
 #include "platform/d3d9/texture.h"
@@ -215,6 +216,8 @@ Program* Device::FlushProgram()
         return nullptr;
     gl_.UseProgram(program_->name);
     FixedFunction::Upload(*program_, *this, uniformVersion_);
+    if (programClient_)
+        programClient_->BeforeDraw(program_->name);
     return program_;
 }
 

@@ -21,4 +21,20 @@ uint32_t TextureName(IDirect3DBaseTexture9* texture);
 // Makes the device's GL context current (before the effect services call GL themselves).
 void MakeCurrent(IDirect3DDevice9* device);
 
+// Told the GL program of every draw, in use and current in the device's context, just before the
+// draw, so that an effect's uniforms reach whichever program the draw's states pick.
+class ProgramClient {
+public:
+    virtual void BeforeDraw(uint32_t program) = 0;
+
+protected:
+    ~ProgramClient() = default;
+};
+// One client per device; null removes it. ClearProgramClient removes the client only if it is set.
+void SetProgramClient(IDirect3DDevice9* device, ProgramClient* client);
+void ClearProgramClient(IDirect3DDevice9* device, ProgramClient* client);
+// Compiles and links the effect services' code as a draw would (null pixel code: the fixed-function
+// half for the default states); true when it links.
+bool ShadersLink(IDirect3DDevice9* device, const char* vertex, const char* pixel);
+
 }  // namespace tw::d3d9

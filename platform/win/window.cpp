@@ -1,6 +1,12 @@
 #include "platform/win/window.h"
 
+#include "platform/win/cursor.h"
+#include "platform/win/display.h"
+#include "platform/win/host_events.h"
+#include "platform/win/host_geometry.h"
 #include "platform/win/host_instances.h"
+#include "platform/win/host_sdl_window.h"
+#include "platform/win/message.h"
 #include "platform/win/window_table.h"
 
 #include <unistd.h>
@@ -19,6 +25,7 @@ struct WindowClass {
     std::string name;
     WNDPROC procedure = nullptr;
     UINT style = 0;
+    HCURSOR cursor = nullptr;
 };
 
 // Registered classes by lower-case name.
@@ -193,6 +200,21 @@ BOOL Act(HWND window, wire::Action action, int argument)
     return result.value ? TRUE : FALSE;
 }
 
+// A new window's rectangle: CW_USEDEFAULT centres 800 x 600 on the primary display.
+RECT InitialRect(int x, int y, int width, int height)
+{
+    RECT screen = tw::host::DisplayBounds(0);
+    if (width == CW_USEDEFAULT) {
+        width = 800;
+        height = 600;
+    }
+    if (x == CW_USEDEFAULT) {
+        x = screen.left + (screen.right - screen.left - width) / 2;
+        y = screen.top + (screen.bottom - screen.top - height) / 2;
+    }
+    return {x, y, x + std::max(width, 0), y + std::max(height, 0)};
+}
+
 HWND TopOwner(HWND window)
 {
     for (int depth = 0; depth < 64; ++depth) {
@@ -214,7 +236,8 @@ ATOM RegisterClassExA(const WNDCLASSEXA* windowClass)
     auto& classes = Classes();
     if (classes.count(key))
         return 0;
-    classes[key] = WindowClass{windowClass->lpszClassName, windowClass->lpfnWndProc, windowClass->style};
+    classes[key] = WindowClass{windowClass->lpszClassName, windowClass->lpfnWndProc, windowClass->style,
+                               windowClass->hCursor};
     return static_cast<ATOM>(0xC000 + classes.size());
 }
 
@@ -223,8 +246,8 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE)
     return Classes().erase(Lower(className)) ? TRUE : FALSE;
 }
 
-HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int, int, int, int,
-                     HWND parent, HMENU, HINSTANCE, LPVOID)
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE, LPVOID)
 {
     auto found = Classes().find(Lower(className));
     if (found == Classes().end())
@@ -241,7 +264,16 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     entry.thread = static_cast<uint32_t>(gettid());
     entry.minimised = style & WS_MINIMIZE;
     entry.visible = style & WS_VISIBLE;
+    entry.classStyle = found->second.style;
+    entry.classCursor = found->second.cursor;
+    if (!(style & WS_CHILD))
+        entry.menu = menu;
+    entry.rect = InitialRect(x, y, width, height);
     HWND window = tw::host::AddLocalWindow(std::move(entry));
+    if (!tw::host::CreateHostWindow(window)) {
+        tw::host::RemoveWindowEntry(window);
+        return nullptr;
+    }
     // A window shown with an owner is activated over it.
     if (!(style & WS_CHILD) && (style & WS_VISIBLE))
         if (WindowEntry* owner = Local(TopOwner(parent)))
@@ -264,17 +296,55 @@ BOOL DestroyWindow(HWND window)
     }
     if (g_foreground == window)
         g_foreground = nullptr;
+    tw::host::DestroyHostWindow(window);
+    tw::host::ForgetWindowMessages(window);
     tw::host::RemoveWindowEntry(window);
     if (tw::host::LocalWindows().empty())
         tw::host::UnpublishInstance();
     return TRUE;
 }
 
-LRESULT DefWindowProcA(HWND window, UINT message, WPARAM, LPARAM)
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    if (message == WM_CLOSE)
+    switch (message) {
+    case WM_CLOSE:
         DestroyWindow(window);
-    return 0;
+        return 0;
+    case WM_SETCURSOR:
+        // The class cursor over the client area; elsewhere the window manager's.
+        if (LOWORD(lparam) == HTCLIENT) {
+            if (WindowEntry* entry = Local(window))
+                if (entry->classCursor) {
+                    SetCursor(entry->classCursor);
+                    return TRUE;
+                }
+        }
+        return FALSE;
+    case WM_NCHITTEST:
+        return HTCLIENT;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_SYSCOMMAND:
+        switch (wparam & 0xFFF0) {
+        case SC_CLOSE:
+            SendMessageA(window, WM_CLOSE, 0, 0);
+            break;
+        case SC_MINIMIZE:
+            ShowWindow(window, SW_MINIMIZE);
+            break;
+        case SC_MAXIMIZE:
+            ShowWindow(window, SW_MAXIMIZE);
+            break;
+        case SC_RESTORE:
+            ShowWindow(window, SW_RESTORE);
+            break;
+        default:
+            break;
+        }
+        return 0;
+    default:
+        return 0;
+    }
 }
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
@@ -357,6 +427,7 @@ BOOL SetWindowTextA(HWND window, LPCSTR text)
     if (!entry)
         return FALSE;
     entry->title = text ? text : "";
+    tw::host::SyncHostWindow(window);
     return TRUE;
 }
 
@@ -429,6 +500,8 @@ BOOL ShowWindow(HWND window, int command)
     if (!entry)
         return Act(window, wire::Action::Show, command);
     BOOL wasVisible = entry->visible;
+    bool wasMinimised = entry->minimised;
+    bool wasMaximised = entry->maximised;
     switch (command) {
     case SW_HIDE:
         entry->visible = false;
@@ -439,15 +512,41 @@ BOOL ShowWindow(HWND window, int command)
         entry->visible = true;
         entry->minimised = true;
         break;
-    case SW_SHOWNORMAL:
     case SW_MAXIMIZE:
+        entry->visible = true;
+        entry->minimised = false;
+        entry->maximised = !(entry->style & WS_CHILD);
+        break;
+    case SW_SHOWNORMAL:
     case SW_RESTORE:
         entry->visible = true;
+        // Restoring a minimised window brings back its maximised state; restoring again ends that.
+        if (!wasMinimised)
+            entry->maximised = false;
         entry->minimised = false;
         break;
     default:
         entry->visible = true;
         break;
+    }
+    RECT rect = entry->rect;
+    if (entry->maximised && !wasMaximised) {
+        entry->restoredRect = entry->rect;
+        MONITORINFO monitor{sizeof(MONITORINFO), {}, {}, 0};
+        GetMonitorInfoA(MonitorFromRect(&entry->rect, MONITOR_DEFAULTTONEAREST), &monitor);
+        rect = monitor.rcWork;
+    } else if (!entry->maximised && wasMaximised) {
+        rect = entry->restoredRect;
+    }
+    if (entry->minimised != wasMinimised || entry->maximised != wasMaximised) {
+        int type = entry->minimised ? SIZE_MINIMIZED : entry->maximised ? SIZE_MAXIMIZED : SIZE_RESTORED;
+        // A minimised window keeps its rectangle; WM_SIZE then carries an empty size.
+        entry->rect = rect;
+        tw::host::SyncHostWindow(window);
+        SIZE size = entry->minimised ? SIZE{0, 0} : tw::host::ClientSize(window);
+        SendMessageA(window, WM_SIZE, WPARAM(type), MAKELPARAM(size.cx, size.cy));
+    } else {
+        tw::host::SyncHostWindow(window);
     }
     return wasVisible;
 }

@@ -36,6 +36,26 @@ struct WNDCLASSEXA {
 #define WS_CHILD 0x40000000u
 #define WS_MINIMIZE 0x20000000u
 #define WS_VISIBLE 0x10000000u
+#define WS_DISABLED 0x08000000u
+#define WS_CLIPSIBLINGS 0x04000000u
+#define WS_CLIPCHILDREN 0x02000000u
+#define WS_MAXIMIZE 0x01000000u
+#define WS_CAPTION 0x00C00000u
+#define WS_BORDER 0x00800000u
+#define WS_DLGFRAME 0x00400000u
+#define WS_SYSMENU 0x00080000u
+#define WS_THICKFRAME 0x00040000u
+#define WS_MINIMIZEBOX 0x00020000u
+#define WS_MAXIMIZEBOX 0x00010000u
+#define WS_OVERLAPPEDWINDOW 0x00CF0000u
+#define WS_EX_TOPMOST 0x00000008u
+
+// Class styles.
+#define CS_VREDRAW 0x0001u
+#define CS_HREDRAW 0x0002u
+#define CS_DBLCLKS 0x0008u
+
+#define CW_USEDEFAULT ((int)0x80000000)
 
 // ShowWindow commands.
 #define SW_HIDE 0
@@ -61,8 +81,9 @@ BOOL DestroyWindow(HWND window);
 // WM_CLOSE destroys the window; everything else answers 0.
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // To a window of another instance: returns after that instance's window procedure handled the message,
-// or 0 after a few seconds without an answer. Only messages that carry plain values cross (WM_NULL,
-// WM_CLOSE and WM_USER upwards); others answer 0.
+// or 0 after a few seconds without an answer (this instance answers no requests meanwhile, so two
+// instances sending to each other at once wait out the timeout). Only messages that carry plain values
+// cross (WM_NULL, WM_CLOSE and WM_USER upwards); others answer 0.
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 // Top-level windows are this process's windows, then those of the other instances (by process id), each in
@@ -87,3 +108,56 @@ HWND GetForegroundWindow();
 // Returns whether the window was visible before.
 BOOL ShowWindow(HWND window, int command);
 DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId);
+
+// Geometry. A top-level window's rectangle is in screen coordinates and includes its frame; the frame is
+// the layer's own (a thick frame 4 pixels, a thin one 1, a caption 20, a menu bar 20; the desktop's window
+// manager draws the real one around the client area). The client area is exactly the SDL window's
+// drawable area: high-DPI scaling is off. Changes are synchronous: GetClientRect answers the new size at
+// once and WM_SIZE is sent before SetWindowPos or SetWindowLongA returns.
+#define HWND_TOP ((HWND)0)
+#define HWND_BOTTOM ((HWND)1)
+#define HWND_TOPMOST ((HWND)(intptr_t)-1)
+#define HWND_NOTOPMOST ((HWND)(intptr_t)-2)
+
+#define SWP_NOSIZE 0x0001u
+#define SWP_NOMOVE 0x0002u
+#define SWP_NOZORDER 0x0004u
+#define SWP_NOREDRAW 0x0008u
+#define SWP_NOACTIVATE 0x0010u
+#define SWP_FRAMECHANGED 0x0020u
+#define SWP_SHOWWINDOW 0x0040u
+#define SWP_HIDEWINDOW 0x0080u
+#define SWP_NOOWNERZORDER 0x0200u
+
+#define GWLP_WNDPROC (-4)
+#define GWLP_HINSTANCE (-6)
+#define GWLP_ID (-12)
+#define GWL_STYLE (-16)
+#define GWL_EXSTYLE (-20)
+#define GWLP_USERDATA (-21)
+
+struct MINMAXINFO {
+    POINT ptReserved;
+    POINT ptMaxSize;
+    POINT ptMaxPosition;
+    POINT ptMinTrackSize;
+    POINT ptMaxTrackSize;
+};
+
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
+BOOL GetWindowRect(HWND window, LPRECT rect);
+// Also answers for another program's window given by its X11 number (a preview or desktop host).
+BOOL GetClientRect(HWND window, LPRECT rect);
+BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu);
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
+BOOL ClientToScreen(HWND window, LPPOINT point);
+BOOL ScreenToClient(HWND window, LPPOINT point);
+// A style change keeps the window rectangle and recomputes the client area from the new frame.
+LONG GetWindowLongA(HWND window, int index);
+LONG SetWindowLongA(HWND window, int index, LONG value);
+LONG_PTR GetWindowLongPtrA(HWND window, int index);
+LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
+// The desktop: a window number of its own whose client area is the primary display.
+HWND GetDesktopWindow();
+BOOL IsWindowVisible(HWND window);
+BOOL IsZoomed(HWND window);

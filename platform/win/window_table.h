@@ -29,6 +29,15 @@ struct WindowEntry {
     bool minimised = false;
     bool visible = false;
     bool destroying = false;
+    // Kept by the window services: the window rectangle with its frame, in screen coordinates (in the
+    // parent's client coordinates for a child of a window of this process).
+    RECT rect{};
+    bool maximised = false;
+    RECT restoredRect{};  // the rectangle to come back to from maximised
+    UINT classStyle = 0;
+    HCURSOR classCursor = nullptr;
+    HMENU menu = nullptr;
+    LONG_PTR userData = 0;
     // A proxy: the instance's process id and its own handle for the window.
     uint32_t pid = 0;
     uint64_t remoteHandle = 0;

@@ -2,5 +2,5 @@
 // of the process are theirs, not the layer's.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libubsan.so\nleak:libLLVM\nleak:libgallium\nleak:libEGL_mesa\nleak:libGLX_mesa\nleak:libdrm\n";
+    return "leak:libubsan.so\nleak:libLLVM\nleak:libgallium\nleak:libEGL_mesa\nleak:libGLX_mesa\nleak:libdrm\nleak:libdbus-1\n";
 }

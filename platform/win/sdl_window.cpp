@@ -1,0 +1,396 @@
+#include "platform/win/display.h"
+#include "platform/win/host_cursor.h"
+#include "platform/win/host_geometry.h"
+#include "platform/win/host_sdl_window.h"
+#include "platform/win/host_window.h"
+#include "platform/win/message.h"
+#include "platform/win/window_table.h"
+
+#include <SDL2/SDL.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <utility>
+
+namespace {
+using tw::host::WindowEntry;
+
+struct HostWindow {
+    SDL_Window* sdl = nullptr;
+    bool fullScreen = false;
+    std::deque<std::pair<int, int>> ownSizes;  // sizes the layer set that SDL has not echoed yet
+    // A child of another program's X11 window: our X11 window inside it, and that parent.
+    ::Window x11Child = 0;
+    ::Window x11Parent = 0;
+};
+
+std::map<HWND, HostWindow>& Hosts()
+{
+    static std::map<HWND, HostWindow> hosts;
+    return hosts;
+}
+
+WindowEntry* Local(HWND window)
+{
+    WindowEntry* entry = tw::host::FindWindowEntry(window);
+    return entry && !entry->remote ? entry : nullptr;
+}
+
+// The layer's own connection to the X server, for the foreign windows; null without one.
+Display* XConnection()
+{
+    static Display* display = XOpenDisplay(nullptr);
+    return display;
+}
+
+int g_xError = 0;
+int RecordXError(Display*, XErrorEvent* event)
+{
+    g_xError = event->error_code;
+    return 0;
+}
+
+// Turns X errors of the calls in its scope into a result instead of ending the process.
+class XErrorTrap {
+public:
+    explicit XErrorTrap(Display* display) : display_(display)
+    {
+        XSync(display_, False);
+        g_xError = 0;
+        previous_ = XSetErrorHandler(RecordXError);
+    }
+    ~XErrorTrap() { XSetErrorHandler(previous_); }
+    bool Failed()
+    {
+        XSync(display_, False);
+        return g_xError != 0;
+    }
+
+private:
+    Display* display_;
+    int (*previous_)(Display*, XErrorEvent*) = nullptr;
+};
+
+bool IsX11Driver()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "x11") == 0;
+}
+
+RECT ClientRectOnScreen(HWND window)
+{
+    POINT origin = tw::host::ClientOrigin(window);
+    SIZE size = tw::host::ClientSize(window);
+    return {origin.x, origin.y, origin.x + size.cx, origin.y + size.cy};
+}
+
+// A popup without a frame that covers a whole display is shown full screen on that display.
+int FullScreenDisplay(const WindowEntry& entry)
+{
+    if (entry.style & (WS_CHILD | WS_CAPTION | WS_THICKFRAME))
+        return -1;
+    for (int display = 0; display < tw::host::DisplayCount(); ++display) {
+        RECT bounds = tw::host::DisplayBounds(display);
+        if (entry.rect.left <= bounds.left && entry.rect.top <= bounds.top && entry.rect.right >= bounds.right &&
+            entry.rect.bottom >= bounds.bottom)
+            return display;
+    }
+    return -1;
+}
+
+void ApplyMinimumSize(HWND window, HostWindow& host)
+{
+    WindowEntry* entry = Local(window);
+    if (!entry || !(entry->style & WS_THICKFRAME))
+        return;
+    MINMAXINFO limits{};
+    limits.ptMinTrackSize = {1, 1};
+    SendMessageA(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    entry = Local(window);
+    if (!entry)
+        return;
+    RECT insets = tw::host::FrameInsets(entry->style, entry->exStyle, entry->menu != nullptr);
+    int width = std::max<int>(1, limits.ptMinTrackSize.x - insets.left - insets.right);
+    int height = std::max<int>(1, limits.ptMinTrackSize.y - insets.top - insets.bottom);
+    SDL_SetWindowMinimumSize(host.sdl, width, height);
+}
+
+void NoteOwnSize(HostWindow& host, int width, int height)
+{
+    host.ownSizes.emplace_back(width, height);
+    if (host.ownSizes.size() > 16)
+        host.ownSizes.pop_front();
+}
+
+bool CreateForeignChild(HWND window, WindowEntry& entry, HostWindow& host)
+{
+    Display* display = XConnection();
+    if (!display)
+        return false;
+    ::Window parent = static_cast<::Window>(reinterpret_cast<uintptr_t>(entry.parent));
+    XErrorTrap trap(display);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, parent, &attributes) || trap.Failed())
+        return false;
+    int width = std::max(1, attributes.width);
+    int height = std::max(1, attributes.height);
+    ::Window child = XCreateSimpleWindow(display, parent, 0, 0, unsigned(width), unsigned(height), 0, 0, 0);
+    XSelectInput(display, parent, StructureNotifyMask);
+    XMapWindow(display, child);
+    if (trap.Failed()) {
+        XDestroyWindow(display, child);
+        XSync(display, False);
+        return false;
+    }
+    SDL_Window* sdl = SDL_CreateWindowFrom(reinterpret_cast<void*>(uintptr_t(child)));
+    if (!sdl) {
+        std::fprintf(stderr, "tidewren: cannot use the embedded window: %s\n", SDL_GetError());
+        XDestroyWindow(display, child);
+        XSync(display, False);
+        return false;
+    }
+    host.sdl = sdl;
+    host.x11Child = child;
+    host.x11Parent = parent;
+    // The child fills its parent whatever size was asked.
+    entry.rect = {0, 0, width, height};
+    (void)window;
+    return true;
+}
+}  // namespace
+
+namespace tw::host {
+bool EnsureVideo()
+{
+    static int started = -1;
+    if (started >= 0)
+        return started == 1 && SDL_WasInit(SDL_INIT_VIDEO);
+    SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? 1 : 0;
+    if (!started)
+        std::fprintf(stderr, "tidewren: no video: %s\n", SDL_GetError());
+    else
+        // The GL driver stays loaded for the process: SDL would unload it with the last window, and a window
+        // made again (a mode switch, the next window of a test) would load it afresh.
+        SDL_GL_LoadLibrary(nullptr);
+    return started == 1;
+}
+
+bool CreateHostWindow(HWND window)
+{
+    WindowEntry* entry = Local(window);
+    if (!entry)
+        return false;
+    bool foreignParent = (entry->style & WS_CHILD) && !FindWindowEntry(entry->parent);
+    if ((entry->style & WS_CHILD) && !foreignParent)
+        return true;
+    if (!EnsureVideo())
+        return false;
+    HostWindow host;
+    if (foreignParent && IsX11Driver()) {
+        if (!CreateForeignChild(window, *entry, host))
+            return false;
+    } else {
+        // Without X11 (the offscreen driver) a foreign parent cannot hold us: the child stands alone.
+        Uint32 flags = SDL_WINDOW_OPENGL | (entry->visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+        if (!(entry->style & (WS_CAPTION | WS_THICKFRAME)))
+            flags |= SDL_WINDOW_BORDERLESS;
+        if (entry->style & WS_THICKFRAME)
+            flags |= SDL_WINDOW_RESIZABLE;
+        if (entry->exStyle & WS_EX_TOPMOST)
+            flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+        if (entry->minimised)
+            flags |= SDL_WINDOW_MINIMIZED;
+        RECT client = ClientRectOnScreen(window);
+        int width = std::max<int>(1, client.right - client.left);
+        int height = std::max<int>(1, client.bottom - client.top);
+        host.sdl = SDL_CreateWindow(entry->title.c_str(), client.left, client.top, width, height, flags);
+        if (!host.sdl) {
+            std::fprintf(stderr, "tidewren: cannot make a window: %s\n", SDL_GetError());
+            return false;
+        }
+        NoteOwnSize(host, width, height);
+    }
+    RegisterSdlWindow(window, host.sdl);
+    HostWindow& kept = Hosts()[window] = std::move(host);
+    ApplyMinimumSize(window, kept);
+    SyncHostWindow(window);
+    RefreshCursor();
+    return true;
+}
+
+void DestroyHostWindow(HWND window)
+{
+    auto found = Hosts().find(window);
+    if (found == Hosts().end())
+        return;
+    HostWindow host = std::move(found->second);
+    Hosts().erase(found);
+    UnregisterSdlWindow(window);
+    if (host.sdl)
+        SDL_DestroyWindow(host.sdl);
+    if (host.x11Child && XConnection()) {
+        XErrorTrap trap(XConnection());
+        XDestroyWindow(XConnection(), host.x11Child);
+        trap.Failed();
+    }
+}
+
+void SyncHostWindow(HWND window)
+{
+    WindowEntry* entry = Local(window);
+    auto found = Hosts().find(window);
+    if (!entry || found == Hosts().end() || !found->second.sdl)
+        return;
+    HostWindow& host = found->second;
+    SDL_Window* sdl = host.sdl;
+    SDL_SetWindowTitle(sdl, entry->title.c_str());
+    if (host.x11Child) {
+        // An embedded child only follows its parent; it is shown or hidden.
+        if (entry->visible)
+            SDL_ShowWindow(sdl);
+        else
+            SDL_HideWindow(sdl);
+        return;
+    }
+    SDL_SetWindowBordered(sdl, (entry->style & (WS_CAPTION | WS_THICKFRAME)) ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowResizable(sdl, (entry->style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowAlwaysOnTop(sdl, (entry->exStyle & WS_EX_TOPMOST) ? SDL_TRUE : SDL_FALSE);
+    int display = FullScreenDisplay(*entry);
+    bool fullScreen = display >= 0;
+    if (fullScreen != host.fullScreen) {
+        if (fullScreen) {
+            RECT bounds = DisplayBounds(display);
+            SDL_SetWindowPosition(sdl, bounds.left, bounds.top);
+            NoteOwnSize(host, bounds.right - bounds.left, bounds.bottom - bounds.top);
+        }
+        SDL_SetWindowFullscreen(sdl, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        host.fullScreen = fullScreen;
+    }
+    if (!fullScreen && !entry->minimised && !entry->maximised) {
+        RECT client = ClientRectOnScreen(window);
+        int width = std::max<int>(1, client.right - client.left);
+        int height = std::max<int>(1, client.bottom - client.top);
+        int currentWidth = 0, currentHeight = 0;
+        SDL_GetWindowSize(sdl, &currentWidth, &currentHeight);
+        if (currentWidth != width || currentHeight != height) {
+            NoteOwnSize(host, width, height);
+            SDL_SetWindowSize(sdl, width, height);
+        }
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(sdl, &x, &y);
+        if (x != client.left || y != client.top)
+            SDL_SetWindowPosition(sdl, client.left, client.top);
+    }
+    Uint32 flags = SDL_GetWindowFlags(sdl);
+    if (entry->visible && (flags & SDL_WINDOW_HIDDEN))
+        SDL_ShowWindow(sdl);
+    else if (!entry->visible && !(flags & SDL_WINDOW_HIDDEN))
+        SDL_HideWindow(sdl);
+    if (entry->visible) {
+        flags = SDL_GetWindowFlags(sdl);
+        if (entry->minimised && !(flags & SDL_WINDOW_MINIMIZED))
+            SDL_MinimizeWindow(sdl);
+        else if (!entry->minimised && entry->maximised && !(flags & SDL_WINDOW_MAXIMIZED))
+            SDL_MaximizeWindow(sdl);
+        else if (!entry->minimised && !entry->maximised && (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)))
+            SDL_RestoreWindow(sdl);
+    }
+    ApplyMinimumSize(window, host);
+}
+
+HWND WindowOfSdlWindow(uint32_t sdlWindowId)
+{
+    for (const auto& [window, host] : Hosts())
+        if (host.sdl && SDL_GetWindowID(host.sdl) == sdlWindowId)
+            return window;
+    return nullptr;
+}
+
+bool IsEchoOfOwnResize(HWND window, int width, int height)
+{
+    auto found = Hosts().find(window);
+    if (found == Hosts().end())
+        return false;
+    HostWindow& host = found->second;
+    if (host.fullScreen || host.x11Child)
+        return true;  // sized by the display or by the parent, never by the user
+    auto echo = std::find(host.ownSizes.begin(), host.ownSizes.end(), std::make_pair(width, height));
+    if (echo == host.ownSizes.end())
+        return false;
+    host.ownSizes.erase(host.ownSizes.begin(), echo + 1);
+    return true;
+}
+
+bool ForeignWindowSize(HWND foreign, SIZE* size)
+{
+    Display* display = XConnection();
+    uintptr_t number = reinterpret_cast<uintptr_t>(foreign);
+    if (!display || !number || number > 0xFFFFFFFFu)
+        return false;
+    XErrorTrap trap(display);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, static_cast<::Window>(number), &attributes) || trap.Failed())
+        return false;
+    *size = {attributes.width, attributes.height};
+    return true;
+}
+
+void PumpForeignParents()
+{
+    Display* display = nullptr;
+    for (const auto& [window, host] : Hosts())
+        if (host.x11Child)
+            display = XConnection();
+    if (!display)
+        return;
+    while (XPending(display)) {
+        XEvent event{};
+        XNextEvent(display, &event);
+        for (auto& [window, host] : Hosts()) {
+            if (!host.x11Child)
+                continue;
+            if (event.type == ConfigureNotify && event.xconfigure.window == host.x11Parent) {
+                int width = std::max(1, event.xconfigure.width);
+                int height = std::max(1, event.xconfigure.height);
+                int currentWidth = 0, currentHeight = 0;
+                SDL_GetWindowSize(host.sdl, &currentWidth, &currentHeight);
+                if (currentWidth != width || currentHeight != height)
+                    SDL_SetWindowSize(host.sdl, width, height);
+                HWND target = window;
+                WindowEntry* entry = Local(target);
+                int type = entry && entry->minimised ? SIZE_MINIMIZED : SIZE_RESTORED;
+                ApplyWindowRect(target, {0, 0, width, height}, type, true);
+                break;
+            }
+            if (event.type == DestroyNotify && event.xdestroywindow.window == host.x11Parent) {
+                // The host program closed its window: ours goes with it.
+                host.x11Child = 0;
+                PostMessageA(window, WM_CLOSE, 0, 0);
+                break;
+            }
+        }
+    }
+}
+
+void LeaveFullScreenForBox()
+{
+    for (auto& [window, host] : Hosts()) {
+        if (!host.sdl)
+            continue;
+        if (host.fullScreen) {
+            SDL_SetWindowFullscreen(host.sdl, 0);
+            host.fullScreen = false;
+        }
+        SDL_SetWindowAlwaysOnTop(host.sdl, SDL_FALSE);
+    }
+}
+}  // namespace tw::host
