@@ -81,8 +81,9 @@ BOOL DestroyWindow(HWND window);
 // WM_CLOSE destroys the window; everything else answers 0.
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // To a window of another instance: returns after that instance's window procedure handled the message,
-// or 0 after a few seconds without an answer. Only messages that carry plain values cross (WM_NULL,
-// WM_CLOSE and WM_USER upwards); others answer 0.
+// or 0 after a few seconds without an answer (this instance answers no requests meanwhile, so two
+// instances sending to each other at once wait out the timeout). Only messages that carry plain values
+// cross (WM_NULL, WM_CLOSE and WM_USER upwards); others answer 0.
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 // Top-level windows are this process's windows, then those of the other instances (by process id), each in

@@ -307,12 +307,15 @@ TEST_F(StartUp, TheExitSemaphoreIsReleasedAtExitAndInPreview)
         {RunMode::Saver, 0, 0},   {RunMode::Program, 0, 0}, {RunMode::Preview, 0, 1},
         {RunMode::Saver, 1, 1},   {RunMode::Program, 1, 1}, {RunMode::Desktop, 1, 1},
     };
-    std::string name = tw::host::SemaphoreHostName("Tidewren.scr");
+    // A name of this test's own: the semaphores are shared by every process of the user.
+    std::string saverName = "Tidewren-" + std::to_string(getpid()) + ".scr";
+    std::string name = tw::host::SemaphoreHostName(saverName.c_str());
     for (const Case& c : cases) {
         sem_unlink(name.c_str());
         sem_t* semaphore = sem_open(name.c_str(), O_CREAT | O_EXCL, 0600, 0);
         ASSERT_NE(semaphore, SEM_FAILED);
         TestApp app;
+        app.m_saverFileName = saverName.c_str();
         app.m_runMode = c.mode;
         app.ReleaseExitSemaphore(c.always);
         int count = -1;
@@ -323,5 +326,6 @@ TEST_F(StartUp, TheExitSemaphoreIsReleasedAtExitAndInPreview)
     }
     // Without the semaphore the step does nothing.
     TestApp app;
+    app.m_saverFileName = saverName.c_str();
     app.ReleaseExitSemaphore(1);
 }

@@ -73,29 +73,9 @@ class DdsMipChainTest : public tw::test::DeviceFixture {};
 TEST_F(DdsMipChainTest, CopiesEveryLevelOfTheChain)
 {
     for (D3DFORMAT format : {D3DFMT_X8R8G8B8, D3DFMT_DXT1}) {
-        std::vector<Bytes> levels;
         std::vector<uint32_t> colours;
-        for (UINT i = 0; i < 8; ++i) {
-            UINT side = 128u >> i;
-            // Pure 5-6-5 colours, which DXT1 holds exactly.
-            uint32_t colour = 0xFF000000u | ((i & 1) ? 0xFF0000u : 0) | ((i & 2) ? 0x00FF00u : 0) | ((i & 4) ? 0xFFu : 0);
-            colours.push_back(colour);
-            Bytes level;
-            if (format == D3DFMT_DXT1) {
-                // A block of one colour: both endpoints that colour, every index 0.
-                uint16_t c565 = (uint16_t)(((colour >> 8) & 0xF800) | ((colour >> 5) & 0x07E0) | ((colour >> 3) & 0x1F));
-                for (UINT b = 0; b < std::max(1u, side / 4) * std::max(1u, side / 4); ++b) {
-                    level.append(reinterpret_cast<const char*>(&c565), 2);
-                    level.append(reinterpret_cast<const char*>(&c565), 2);
-                    level.append(4, '\0');
-                }
-            } else {
-                for (UINT k = 0; k < side * side; ++k)
-                    level.append(reinterpret_cast<const char*>(&colour), 4);
-            }
-            levels.push_back(level);
-        }
-        Bytes file = WriteDds(format, 128, 128, levels, 8);
+        Bytes file = WriteColouredDdsChain(format, 128, 8, colours);
+
         Blob image;
         ASSERT_TRUE(image.Assign((DWORD)file.size(), file.data()));
         IDirect3DTexture9* texture = nullptr;

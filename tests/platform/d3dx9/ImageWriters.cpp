@@ -339,6 +339,33 @@ Bytes WriteDds(D3DFORMAT format, int width, int height, const std::vector<Bytes>
     return b;
 }
 
+Bytes WriteColouredDdsChain(D3DFORMAT format, UINT side, UINT levels, std::vector<uint32_t>& colours)
+{
+    std::vector<Bytes> stored;
+    colours.clear();
+    for (UINT i = 0; i < levels; ++i) {
+        UINT s = std::max(1u, side >> i);
+        uint32_t colour = 0xFF000000u | (((i + 1) & 1) ? 0xFF0000u : 0) | (((i + 1) & 2) ? 0x00FF00u : 0) |
+                          (((i + 1) & 4) ? 0xFFu : 0);
+        colours.push_back(colour);
+        Bytes level;
+        if (format == D3DFMT_DXT1) {
+            // A block of one colour: both endpoints that colour, every index 0.
+            uint16_t c565 = (uint16_t)(((colour >> 8) & 0xF800) | ((colour >> 5) & 0x07E0) | ((colour >> 3) & 0x1F));
+            for (UINT b = 0; b < std::max(1u, (s + 3) / 4) * std::max(1u, (s + 3) / 4); ++b) {
+                level.append(reinterpret_cast<const char*>(&c565), 2);
+                level.append(reinterpret_cast<const char*>(&c565), 2);
+                level.append(4, '\0');
+            }
+        } else {
+            for (UINT k = 0; k < s * s; ++k)
+                level.append(reinterpret_cast<const char*>(&colour), 4);
+        }
+        stored.push_back(level);
+    }
+    return WriteDds(format, (int)side, (int)side, stored, (int)levels);
+}
+
 Pixels PatternPixels(int width, int height, int colourCount, bool withAlpha)
 {
     Pixels out((size_t)width * height);

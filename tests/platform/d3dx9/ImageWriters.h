@@ -30,6 +30,11 @@ Bytes WriteJpeg(const Pixels& pixels, int width, int height, int quality, JpegCo
 // A DDS of the given levels, each already in the stored format; mipCount is written to the header.
 Bytes WriteDds(D3DFORMAT format, int width, int height, const std::vector<Bytes>& levels, int mipCount);
 
+// A square DDS of `levels` levels from side x side down, each level one colour of its own (pure 5-6-5
+// colours, so that DXT1 holds them exactly; up to eight levels); the colours come back in `colours`.
+// Formats: X8R8G8B8, A8R8G8B8 or DXT1.
+Bytes WriteColouredDdsChain(D3DFORMAT format, UINT side, UINT levels, std::vector<uint32_t>& colours);
+
 // Deterministic test pictures: a pattern of at most colourCount distinct colours (alpha 0xFF unless
 // withAlpha), and a smooth gradient for lossy formats.
 Pixels PatternPixels(int width, int height, int colourCount, bool withAlpha);

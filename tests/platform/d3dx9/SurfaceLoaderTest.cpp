@@ -243,18 +243,8 @@ TEST_F(SurfaceLoaderTest, BadFilesAreRefused)
 // A DDS chain with one colour per level: every level of the texture must come from its own level.
 TEST_F(SurfaceLoaderTest, DdsChainOfEightLevelsLoadsEveryLevel)
 {
-    std::vector<Bytes> levels;
     std::vector<uint32_t> colours;
-    for (UINT i = 0; i < 8; ++i) {
-        UINT side = 128u >> i;
-        uint32_t colour = 0xFF000000u | (i * 0x200000u) | ((7 - i) * 0x2000u) | (i * 30u);
-        colours.push_back(colour);
-        Bytes level;
-        for (UINT k = 0; k < side * side; ++k)
-            level.append(reinterpret_cast<const char*>(&colour), 4);
-        levels.push_back(level);
-    }
-    Bytes file = WriteDds(D3DFMT_A8R8G8B8, 128, 128, levels, 8);
+    Bytes file = WriteColouredDdsChain(D3DFMT_A8R8G8B8, 128, 8, colours);
     IDirect3DTexture9* texture = nullptr;
     D3DXIMAGE_INFO info{};
     ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(device_, file.data(), (UINT)file.size(), D3DX_DEFAULT, D3DX_DEFAULT,

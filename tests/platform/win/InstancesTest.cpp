@@ -271,3 +271,39 @@ TEST(RegistryFolderFallback, WithoutARuntimeFolderItIsPerUserUnderTmp)
     ScopedVariable runtime("XDG_RUNTIME_DIR", "");
     EXPECT_EQ(tw::host::InstanceFolder(), "/tmp/tidewren-" + std::to_string(getuid()));
 }
+
+TEST_F(OtherInstance, AnotherUsersRequestIsRefused)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_TRUE(StartOther({}));
+    // Open the way to the socket, so that only the instance's own check stands between.
+    std::string folder = tw::host::InstanceFolder();
+    std::string path = SocketOf(m_other.Pid());
+    ASSERT_EQ(chmod(m_temp.Path().c_str(), 0711), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0711), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0777), 0);
+    std::vector<uint8_t> request = tw::host::wire::EncodeListRequest();
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(2);
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+            _exit(3);
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        char reply[64];
+        // Closed unread, the connection may end in a reset rather than an orderly end: no answer either way.
+        _exit(recv(fd, reply, sizeof(reply), 0) > 0 ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: cannot become another user, 3: cannot connect, 1: answered";
+    // The folder is made private again before use, and the instance still answers its own user.
+    EXPECT_EQ(tw::host::InstanceFolder(), folder);
+    EXPECT_NE(FindWindowExA(nullptr, nullptr, kClass, kTitle), nullptr);
+}
