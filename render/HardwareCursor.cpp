@@ -183,6 +183,12 @@ void HardwareCursor::UseDefaultCursor()
     Apply(windowCursor, &windowCursorHotSpot);
 }
 
+void HardwareCursor::ApplyForMode(bool isWindowed, int, int)
+{
+    windowed = isWindowed;
+    Show(visible != 0);
+}
+
 void HardwareCursor::ReleaseSurfaces()
 {
     ReleaseList(firstFrames, true);

@@ -20,6 +20,9 @@ public:
     void Show(bool show);
     void SetVisible(bool show);
     void UseDefaultCursor();
+    // Called when the device is restored: keeps the mode and shows the cursor again as it was (the
+    // clip to the screen in full screen comes with the window services' ClipCursor).
+    void ApplyForMode(bool windowed, int width, int height);
     // Frees every surface; the lists keep their length (with null entries).
     void ReleaseSurfaces();
     int CursorCount() const { return firstFrames.count; }

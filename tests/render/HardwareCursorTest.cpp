@@ -116,6 +116,12 @@ TEST_F(HardwareCursorTest, FullScreenWithNothingSelectedShowsTheWindowsCursor)
     ASSERT_NE(cursor_.windowCursor, nullptr);
     EXPECT_EQ(cursor_.selected, cursor_.windowCursor);
     EXPECT_EQ(At(cursor_.windowCursor, 0, 0), 0xFF000000u) << "the arrow's tip";
+    // Windowed, nothing is put in place of a missing selection.
+    cursor_.selected = nullptr;
+    cursor_.ApplyForMode(true, 640, 480);
+    EXPECT_EQ(cursor_.selected, nullptr);
+    cursor_.ApplyForMode(false, 640, 480);
+    EXPECT_EQ(cursor_.selected, cursor_.windowCursor);
     // Hidden: the empty image is shown, the selection stays.
     cursor_.SetVisible(false);
     EXPECT_NE(cursor_.emptyCursor, nullptr);
