@@ -24,6 +24,7 @@ constexpr const char* kTitle = "Marelune Tidewren Demo";
 // The application object with its start-up state open to the tests.
 class TestApp : public AquariumApp {
 public:
+    using SaverApp::m_clientRect;
     using SaverApp::m_hostWindow;
     using SaverApp::m_iconId;
     using SaverApp::m_keyboardInput;
@@ -120,6 +121,39 @@ TEST_F(StartUp, EachModeGetsItsWindowStyle)
         EXPECT_EQ(app.m_iconId, c.icon) << c.mode;
         EXPECT_EQ(app.m_parentWindow, host) << c.mode;
     }
+}
+
+TEST_F(StartUp, APreviewFillsItsHostAndADesktopWindowTheScreen)
+{
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.lpszClassName = "Host Class";
+    UnregisterClassA("Host Class", nullptr);
+    ASSERT_NE(RegisterClassExA(&windowClass), 0);
+    HWND host = CreateWindowExA(0, "Host Class", "Display settings", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(host, nullptr);
+    RECT area{};
+    ASSERT_TRUE(GetClientRect(host, &area));
+
+    TestApp preview;
+    preview.m_runMode = RunMode::Preview;
+    preview.m_hostWindow = host;
+    preview.ApplyModeWindowStyle();
+    EXPECT_EQ(preview.m_clientRect.left, 0);
+    EXPECT_EQ(preview.m_clientRect.top, 0);
+    EXPECT_EQ(preview.m_clientRect.right, area.right);
+    EXPECT_EQ(preview.m_clientRect.bottom, area.bottom);
+    EXPECT_GT(area.right, 0);
+
+    TestApp desktop;
+    desktop.m_runMode = RunMode::Desktop;
+    desktop.m_hostWindow = host;
+    desktop.ApplyModeWindowStyle();
+    EXPECT_EQ(desktop.m_clientRect.right, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(desktop.m_clientRect.bottom, GetSystemMetrics(SM_CYSCREEN));
+    DestroyWindow(host);
 }
 
 TEST_F(StartUp, RunningWindowsAreClassifiedByTitleAndParent)
