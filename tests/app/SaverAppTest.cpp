@@ -48,6 +48,17 @@ void SetArguments(std::vector<std::string> words)
     tw::host::SetCommandLine(static_cast<int>(kept.size()), argv.data());
 }
 
+// A window class whose windows only take the default handling.
+bool RegisterPlainClass(const char* name)
+{
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.lpszClassName = name;
+    UnregisterClassA(name, nullptr);
+    return RegisterClassExA(&windowClass) != 0;
+}
+
 // A private home, config and runtime folder, so nothing of the user's own is read or written.
 class StartUp : public ::testing::Test {
 protected:
@@ -125,12 +136,7 @@ TEST_F(StartUp, EachModeGetsItsWindowStyle)
 
 TEST_F(StartUp, APreviewFillsItsHostAndADesktopWindowTheScreen)
 {
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = DefWindowProcA;
-    windowClass.lpszClassName = "Host Class";
-    UnregisterClassA("Host Class", nullptr);
-    ASSERT_NE(RegisterClassExA(&windowClass), 0);
+    ASSERT_TRUE(RegisterPlainClass("Host Class"));
     HWND host = CreateWindowExA(0, "Host Class", "Display settings", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
                                 nullptr, nullptr, nullptr);
     ASSERT_NE(host, nullptr);
@@ -158,12 +164,7 @@ TEST_F(StartUp, APreviewFillsItsHostAndADesktopWindowTheScreen)
 
 TEST_F(StartUp, RunningWindowsAreClassifiedByTitleAndParent)
 {
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = DefWindowProcA;
-    windowClass.lpszClassName = "Any Class";
-    UnregisterClassA("Any Class", nullptr);
-    ASSERT_NE(RegisterClassExA(&windowClass), 0);
+    ASSERT_TRUE(RegisterPlainClass("Any Class"));
     HWND host = reinterpret_cast<HWND>(uintptr_t(0x3200001));
     struct Case {
         const char* title;
