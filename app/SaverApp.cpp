@@ -98,6 +98,8 @@ void SaverApp::ApplyModeWindowStyle()
     case RunMode::Preview:
         m_windowStyle = WS_CHILD | WS_VISIBLE;
         m_keyboardInput = 0;
+        // The child fills the preview area.
+        GetClientRect(m_hostWindow, &m_clientRect);
         break;
     case RunMode::Program:
         m_windowStyle = 0x10CE0000;  // WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX
@@ -105,6 +107,7 @@ void SaverApp::ApplyModeWindowStyle()
     case RunMode::Desktop:
         m_windowStyle = WS_CHILD | WS_VISIBLE;
         m_iconId = 0;
+        m_clientRect = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
         break;
     default:
         break;

@@ -50,7 +50,8 @@ protected:
     // What the instance check did, for the start-up report.
     enum class OtherInstanceAction { NoneFound, LeftAlone, Closed, BroughtForward };
 
-    // Held by the framework base once it exists: module, window identity, style, window mode, parent.
+    // Held by the framework base once it exists: module, window identity, style, window mode, parent,
+    // client rectangle.
     HINSTANCE m_instance = nullptr;
     const char* m_windowClassName = "DXWnd";
     const char* m_windowTitle = "DXApp";
@@ -58,6 +59,7 @@ protected:
     int m_windowed = 1;
     WORD m_iconId = 0;
     HWND m_parentWindow = nullptr;
+    RECT m_clientRect{};
 
     int m_runMode = 0;
     HWND m_hostWindow = nullptr;  // owner, parent or host of the main window, by mode

@@ -66,6 +66,10 @@ public:
     char* companionSuffix = nullptr;
     int32_t defaultMipLevels = 1;
     DynArray<DeviceTextureFormats> formats;
+
+private:
+    // Releases each device's black and then white default and frees the table.
+    void ReleaseDefaults();
 };
 
 extern TextureCache g_TextureCache;
