@@ -1,5 +1,8 @@
 #include "render/DXDeviceList.h"
 
+#include "platform/win/cursor.h"
+#include "platform/win/message.h"
+#include "platform/win/module.h"
 #include "platform/win/window.h"
 
 #include <new>
@@ -7,6 +10,22 @@
 DXDeviceList g_DeviceList;
 IDirect3DDevice9* g_CurrentDevice = nullptr;
 int g_CurrentDeviceIndex = 0;
+
+namespace {
+
+constexpr const char* kWindowClass = "MultiDeviceWindow";
+
+// The extra monitors' windows show no cursor of their own.
+LRESULT CALLBACK MultiDeviceWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_SETCURSOR) {
+        SetCursor(nullptr);
+        return TRUE;
+    }
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+}  // namespace
 
 DXDeviceList::~DXDeviceList()
 {
@@ -25,10 +44,13 @@ void DXDeviceList::MakeCurrent(int index) const
         g_CurrentDevice = items[index]->device;
 }
 
-bool DXDeviceList::CreateWindows(HINSTANCE, HWND mainWindow)
+bool DXDeviceList::CreateWindows(HINSTANCE instance, HWND mainWindow)
 {
-    // Entry 0 is the main window on the current adapter. Windows for the other monitors come with
-    // the window services' cursor messages; until then the list drives the main device alone.
+    auto monitorOf = [](const DXAdapterInfo* adapter) -> DXMonitorInfo* {
+        if (!adapter || adapter->monitorIndex < 0 || adapter->monitorIndex >= g_Enumeration.monitors.count)
+            return nullptr;
+        return &g_Enumeration.monitors.items[adapter->monitorIndex];
+    };
     if (count == 0) {
         auto* entry = new (std::nothrow) DXDeviceEntry();
         if (!entry || !Add(entry)) {
@@ -39,10 +61,41 @@ bool DXDeviceList::CreateWindows(HINSTANCE, HWND mainWindow)
     DXDeviceEntry& main = *items[0];
     main.window = mainWindow;
     main.adapter = g_CurrentAdapter;
-    main.monitor = g_CurrentAdapter && g_CurrentAdapter->monitorIndex >= 0 &&
-                           g_CurrentAdapter->monitorIndex < g_Enumeration.monitors.count
-                       ? &g_Enumeration.monitors.items[g_CurrentAdapter->monitorIndex]
-                       : nullptr;
+    main.monitor = monitorOf(g_CurrentAdapter);
+    if (g_Enumeration.adapters.count <= 1 || count >= cap || classInstance)
+        return count > 1;
+
+    if (!instance)
+        instance = GetModuleHandleA(nullptr);
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = MultiDeviceWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = kWindowClass;
+    if (!RegisterClassExA(&windowClass))
+        return false;
+    classInstance = instance;
+    const DXDeviceInfo* mainHal = g_CurrentAdapter ? g_CurrentAdapter->FindDeviceInfo(D3DDEVTYPE_HAL) : nullptr;
+    const DWORD mainShaders = mainHal ? mainHal->caps.PixelShaderVersion : 0;
+    for (int32_t a = 0; a < g_Enumeration.adapters.count && count < cap; ++a) {
+        DXAdapterInfo* adapter = g_Enumeration.adapters.items[a];
+        const DXDeviceInfo* hal = adapter->FindDeviceInfo(D3DDEVTYPE_HAL);
+        if (adapter == g_CurrentAdapter || !monitorOf(adapter) || !hal || hal->caps.PixelShaderVersion < mainShaders)
+            continue;
+        HWND window = CreateWindowExA(WS_EX_TOPMOST, kWindowClass, "", WS_POPUP | WS_VISIBLE, CW_USEDEFAULT,
+                                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, mainWindow, nullptr, instance,
+                                      nullptr);
+        auto* entry = window ? new (std::nothrow) DXDeviceEntry() : nullptr;
+        if (!entry || !Add(entry)) {
+            delete entry;
+            if (window)
+                DestroyWindow(window);
+            continue;
+        }
+        entry->window = window;
+        entry->adapter = adapter;
+        entry->monitor = monitorOf(adapter);
+    }
     return count > 1;
 }
 
@@ -73,7 +126,9 @@ void DXDeviceList::CreateDevices()
                                    &entry.device);
         }
         if (FAILED(hr) && !entry.device) {
-            // An extra device that cannot be made is dropped.
+            // An extra device that cannot be made is dropped with its window.
+            if (entry.window)
+                DestroyWindow(entry.window);
             delete items[i];
             RemoveAt(uint32_t(i), 1);
             continue;
@@ -200,7 +255,7 @@ void DXDeviceList::Destroy()
         items[0]->device = nullptr;
     }
     if (classInstance) {
-        UnregisterClassA("MultiDeviceWindow", classInstance);
+        UnregisterClassA(kWindowClass, classInstance);
         classInstance = nullptr;
     }
     multiDevice = 0;

@@ -1,5 +1,7 @@
 #include "render/DXEnumeration.h"
 
+#include "platform/win/display.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -233,8 +235,8 @@ void DXEnumeration::ReleaseAdapters()
 
 HRESULT DXEnumeration::EnumerateMonitors()
 {
-    // One monitor per display of the adapter object: the window services know the displays as
-    // the adapters do, so each adapter's monitor is found by its handle.
+    // One monitor per display: the window services number the displays as the adapters do, so each
+    // adapter's monitor handle names its display, whose rectangle the monitor information gives.
     monitors.RemoveAll();
     const UINT count = direct3d->GetAdapterCount();
     for (UINT i = 0; i < count; ++i) {
@@ -243,10 +245,16 @@ HRESULT DXEnumeration::EnumerateMonitors()
         direct3d->GetAdapterIdentifier(i, 0, &id);
         std::snprintf(m.deviceDescription, sizeof m.deviceDescription, "%.127s", id.DeviceName);
         std::snprintf(m.monitorDescription, sizeof m.monitorDescription, "%.127s", id.Description);
-        D3DDISPLAYMODE desktop{};
-        direct3d->GetAdapterDisplayMode(i, &desktop);
-        m.desktopRect = {0, 0, LONG(desktop.Width), LONG(desktop.Height)};
         m.monitor = direct3d->GetAdapterMonitor(i);
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        if (m.monitor && GetMonitorInfoA(m.monitor, &info)) {
+            m.desktopRect = info.rcMonitor;
+        } else {
+            D3DDISPLAYMODE desktop{};
+            direct3d->GetAdapterDisplayMode(i, &desktop);
+            m.desktopRect = {0, 0, LONG(desktop.Width), LONG(desktop.Height)};
+        }
         m.adapterOrdinal = -1;
         if (!monitors.Add(m))
             return E_OUTOFMEMORY;

@@ -1,6 +1,7 @@
 #include "render/DdsMipChain.h"
 
 #include "core/Blob.h"
+#include "render/DXEnumeration.h"
 
 #include <algorithm>
 #include <bit>
@@ -24,28 +25,8 @@ bool IsDxt(D3DFORMAT format)
            format == D3DFMT_DXT5;
 }
 
-// Bits per pixel of every plain format a DDS can hold here, A8 among them, so that such chains load too.
-UINT StoredBitsPerPixel(D3DFORMAT format)
-{
-    switch (format) {
-    case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8:
-        return 32;
-    case D3DFMT_R8G8B8:
-        return 24;
-    case D3DFMT_R5G6B5:
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5:
-    case D3DFMT_A4R4G4B4:
-    case D3DFMT_X4R4G4B4:
-        return 16;
-    case D3DFMT_R3G3B2:
-    case D3DFMT_A8:
-        return 8;
-    default:
-        return 0;
-    }
-}
+// The display formats' sizes, and A8 besides, so that alpha-only chains load too.
+UINT StoredBitsPerPixel(D3DFORMAT format) { return format == D3DFMT_A8 ? 8 : FormatBitsPerPixel(format); }
 
 }  // namespace
 

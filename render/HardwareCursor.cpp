@@ -3,6 +3,7 @@
 #include "core/Blob.h"
 #include "core/PackFile.h"
 #include "platform/d3dx9/d3dx9.h"
+#include "platform/win/cursor.h"
 #include "render/DXDeviceList.h"
 
 #include <algorithm>
@@ -183,10 +184,24 @@ void HardwareCursor::UseDefaultCursor()
     Apply(windowCursor, &windowCursorHotSpot);
 }
 
-void HardwareCursor::ApplyForMode(bool isWindowed, int, int)
+void HardwareCursor::ApplyForMode(bool isWindowed, int width, int height)
 {
     windowed = isWindowed;
     Show(visible != 0);
+    if (!clip)
+        return;
+    if (windowed) {
+        ClipCursor(nullptr);
+    } else {
+        const RECT screen{0, 0, width, height};
+        ClipCursor(&screen);
+    }
+}
+
+void HardwareCursor::ReleaseClip()
+{
+    if (clip && !windowed)
+        ClipCursor(nullptr);
 }
 
 void HardwareCursor::ReleaseSurfaces()

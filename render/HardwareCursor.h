@@ -20,9 +20,11 @@ public:
     void Show(bool show);
     void SetVisible(bool show);
     void UseDefaultCursor();
-    // Called when the device is restored: keeps the mode and shows the cursor again as it was (the
-    // clip to the screen in full screen comes with the window services' ClipCursor).
+    // Called when the device is restored: keeps the mode, shows the cursor again as it was and, with
+    // the clip flag, confines it to the screen in full screen.
     void ApplyForMode(bool windowed, int width, int height);
+    // Frees the cursor from the screen in full screen (the window is being minimised).
+    void ReleaseClip();
     // Frees every surface; the lists keep their length (with null entries).
     void ReleaseSurfaces();
     int CursorCount() const { return firstFrames.count; }

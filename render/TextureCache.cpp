@@ -97,9 +97,21 @@ DeviceTextureFormats TextureCache::PickFormats(const std::function<bool(D3DFORMA
     return f;
 }
 
+void TextureCache::ReleaseDefaults()
+{
+    for (DeviceTextureFormats& f : formats) {
+        if (f.black)
+            f.black->Release();
+        if (f.white)
+            f.white->Release();
+    }
+    formats.RemoveAll();
+}
+
 void TextureCache::OnCreateDevice()
 {
-    formats.RemoveAll();
+    // Defaults of an earlier pass are given back rather than forgotten.
+    ReleaseDefaults();
     uint32_t devices = (uint32_t)g_DeviceList.DeviceCount();
     if (devices && formats.Reserve(devices))
         for (uint32_t i = 0; i < devices; ++i)
@@ -138,13 +150,7 @@ void TextureCache::OnCreateDevice()
 void TextureCache::OnDestroyDevice()
 {
     DeleteAll();
-    for (DeviceTextureFormats& f : formats) {
-        if (f.black)
-            f.black->Release();
-        if (f.white)
-            f.white->Release();
-    }
-    formats.RemoveAll();
+    ReleaseDefaults();
 }
 
 void TextureCache::AdjustSize(UINT* width, UINT* height)

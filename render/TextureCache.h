@@ -55,7 +55,7 @@ public:
     DeviceTexture* LoadFromFile(const char* path, D3DCOLOR colourKey, int mipLevels);
     DeviceTexture* LoadFromArchive(PackFile* archive, const char* name, D3DCOLOR colourKey, int mipLevels);
     bool LoadInto(DeviceTexture* entry, const char* path, D3DCOLOR colourKey, int mipLevels);
-    // Gives back one held reference of each entry and frees the array.
+    // Gives back one held reference of each entry and frees the array, which came from the C heap.
     void ReleaseArray(DeviceTexture** entries, int count);
 
     const DeviceTextureFormats* CurrentFormats() const;
@@ -66,6 +66,10 @@ public:
     char* companionSuffix = nullptr;
     int32_t defaultMipLevels = 1;
     DynArray<DeviceTextureFormats> formats;
+
+private:
+    // Releases each device's black and then white default and frees the table.
+    void ReleaseDefaults();
 };
 
 extern TextureCache g_TextureCache;

@@ -755,7 +755,7 @@ HRESULT Device::GetPixelShader(IDirect3DPixelShader9** shader)
 
 HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride)
 {
-    if (stream >= kStreamCount || (buffer && stride == 0 && stream == 0 && offset != 0))
+    if (stream >= kStreamCount)
         return D3DERR_INVALIDCALL;
     StreamSource source{AsVertexBuffer(buffer), offset, stride};
     if (recording_) {

@@ -24,6 +24,7 @@ constexpr const char* kTitle = "Marelune Tidewren Demo";
 // The application object with its start-up state open to the tests.
 class TestApp : public AquariumApp {
 public:
+    using SaverApp::m_clientRect;
     using SaverApp::m_hostWindow;
     using SaverApp::m_iconId;
     using SaverApp::m_keyboardInput;
@@ -45,6 +46,17 @@ void SetArguments(std::vector<std::string> words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
     tw::host::SetCommandLine(static_cast<int>(kept.size()), argv.data());
+}
+
+// A window class whose windows only take the default handling.
+bool RegisterPlainClass(const char* name)
+{
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.lpszClassName = name;
+    UnregisterClassA(name, nullptr);
+    return RegisterClassExA(&windowClass) != 0;
 }
 
 // A private home, config and runtime folder, so nothing of the user's own is read or written.
@@ -122,14 +134,37 @@ TEST_F(StartUp, EachModeGetsItsWindowStyle)
     }
 }
 
+TEST_F(StartUp, APreviewFillsItsHostAndADesktopWindowTheScreen)
+{
+    ASSERT_TRUE(RegisterPlainClass("Host Class"));
+    HWND host = CreateWindowExA(0, "Host Class", "Display settings", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(host, nullptr);
+    RECT area{};
+    ASSERT_TRUE(GetClientRect(host, &area));
+
+    TestApp preview;
+    preview.m_runMode = RunMode::Preview;
+    preview.m_hostWindow = host;
+    preview.ApplyModeWindowStyle();
+    EXPECT_EQ(preview.m_clientRect.left, 0);
+    EXPECT_EQ(preview.m_clientRect.top, 0);
+    EXPECT_EQ(preview.m_clientRect.right, area.right);
+    EXPECT_EQ(preview.m_clientRect.bottom, area.bottom);
+    EXPECT_GT(area.right, 0);
+
+    TestApp desktop;
+    desktop.m_runMode = RunMode::Desktop;
+    desktop.m_hostWindow = host;
+    desktop.ApplyModeWindowStyle();
+    EXPECT_EQ(desktop.m_clientRect.right, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(desktop.m_clientRect.bottom, GetSystemMetrics(SM_CYSCREEN));
+    DestroyWindow(host);
+}
+
 TEST_F(StartUp, RunningWindowsAreClassifiedByTitleAndParent)
 {
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = DefWindowProcA;
-    windowClass.lpszClassName = "Any Class";
-    UnregisterClassA("Any Class", nullptr);
-    ASSERT_NE(RegisterClassExA(&windowClass), 0);
+    ASSERT_TRUE(RegisterPlainClass("Any Class"));
     HWND host = reinterpret_cast<HWND>(uintptr_t(0x3200001));
     struct Case {
         const char* title;

@@ -103,6 +103,9 @@ TEST_F(TextureCacheTest, DefaultsAreWhiteAndBlack)
     ASSERT_NE(black, nullptr);
     EXPECT_EQ(ReadLevel(white, 0), std::vector<uint32_t>{0xFFFFFFFFu});
     EXPECT_EQ(ReadLevel(black, 0), std::vector<uint32_t>{0xFF000000u});
+    // A second pass gives the first pass's defaults back: the device ends with no children left.
+    g_TextureCache.OnCreateDevice();
+    EXPECT_NE(DeviceTexture::GetTexture(nullptr), nullptr);
 }
 
 TEST_F(TextureCacheTest, OneEntryAndOneReadForOneFileName)

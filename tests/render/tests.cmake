@@ -7,3 +7,7 @@ target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/platform/d3dx9/I
                                       ${CMAKE_SOURCE_DIR}/tests/platform/d3d9/HostLeaks.cpp)
 target_include_directories(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/platform/d3dx9)
 target_link_libraries(${TEST_TARGET} PRIVATE PkgConfig::TEST_PNG PkgConfig::TEST_JPEG)
+# The effect tests load the effects that the content build made.
+add_dependencies(${TEST_TARGET} effects)
+target_compile_definitions(${TEST_TARGET} PRIVATE TW_PROGRAM_DIR="${TW_PROGRAM_DIR}")
+target_compile_definitions(${TEST_TARGET} PRIVATE TW_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -1,0 +1,197 @@
+// A lit, textured cube drawn through the model effect's techniques, compared with committed
+// reference pictures. With TW_UPDATE_REFERENCES=1 in the environment the pictures are written anew
+// (and the test fails, so that a rewrite is never mistaken for a pass).
+#include "core/PathString.h"
+#include "render/LightHelpers.h"
+#include "render/ModelEffect.h"
+#include "render/SharedEffect.h"
+#include "tests/render/EffectFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace tw::test {
+namespace {
+
+struct CubeVertex {
+    float x, y, z;
+    float nx, ny, nz;
+    float u, v;
+};
+constexpr DWORD kCubeFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
+
+// Six faces of a unit cube, each with its own normal and a full texture square, wound clockwise
+// seen from outside.
+void MakeCube(std::vector<CubeVertex>& vertices, std::vector<uint16_t>& indices)
+{
+    const float faces[6][3][3] = {
+        {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},
+        {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}}, {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}},
+    };
+    for (const auto& f : faces) {
+        const float* n = f[0];
+        const float* s = f[1];
+        const float* t = f[2];
+        const uint16_t base = uint16_t(vertices.size());
+        const float corners[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+        for (const auto& c : corners)
+            vertices.push_back({n[0] + c[0] * s[0] + c[1] * t[0], n[1] + c[0] * s[1] + c[1] * t[1],
+                                n[2] + c[0] * s[2] + c[1] * t[2], n[0], n[1], n[2], (c[0] + 1) / 2, (1 - c[1]) / 2});
+        for (uint16_t i : {0, 1, 2, 0, 2, 3})
+            indices.push_back(uint16_t(base + i));
+    }
+}
+
+std::string ReferencePath(const char* name) { return std::string(TW_SOURCE_DIR) + "/tests/render/reference/" + name; }
+
+// Uncompressed 32-bit TGA, rows top-down.
+void WriteTga(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height)
+{
+    uint8_t header[18] = {};
+    header[2] = 2;
+    header[12] = uint8_t(width), header[13] = uint8_t(width >> 8);
+    header[14] = uint8_t(height), header[15] = uint8_t(height >> 8);
+    header[16] = 32;
+    header[17] = 0x28;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(header), sizeof header);
+    out.write(reinterpret_cast<const char*>(pixels.data()), std::streamsize(pixels.size() * 4));
+}
+
+bool ReadTga(const std::string& path, std::vector<uint32_t>& pixels, int width, int height)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (bytes.size() != 18 + size_t(width) * size_t(height) * 4 || uint8_t(bytes[2]) != 2 ||
+        (uint8_t(bytes[12]) | uint8_t(bytes[13]) << 8) != width || (uint8_t(bytes[14]) | uint8_t(bytes[15]) << 8) != height)
+        return false;
+    pixels.resize(size_t(width) * size_t(height));
+    std::memcpy(pixels.data(), bytes.data() + 18, pixels.size() * 4);
+    return true;
+}
+
+class ModelEffectPictureTest : public EffectFixture {
+protected:
+    void SetUp() override
+    {
+        EffectFixture::SetUp();
+        ASSERT_TRUE(LoadShared());
+        ASSERT_TRUE(LoadModelEffect(model_, "ANModel", false, 0));
+
+        D3DXMATRIX view, inverse, projection;
+        const D3DXVECTOR3 eye(2.6f, 2.2f, -3.4f), at(0, 0, 0), up(0, 1, 0);
+        D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+        D3DXMatrixInverse(&inverse, nullptr, &view);
+        D3DXMatrixPerspectiveFovLH(&projection, 0.9f, float(kWidth) / float(kHeight), 0.5f, 20.f);
+        g_SharedEffect.SetCameraMatrices(view, inverse, projection);
+        D3DXMATRIX world, worldInverse;
+        D3DXMatrixRotationY(&world, 0.3f);
+        D3DXMatrixInverse(&worldInverse, nullptr, &world);
+        g_SharedEffect.SetModelMatrix(world);
+        g_SharedEffect.SetModelInverse(worldInverse);
+        D3DLIGHT9 light{};
+        InitLight(light, D3DLIGHT_DIRECTIONAL, -0.4f, -1.f, 0.6f);
+        light.Diffuse = {1.f, 0.95f, 0.85f, 1.f};
+        light.Ambient = {0.18f, 0.2f, 0.25f, 1.f};
+        g_SharedEffect.SetLight(light);
+
+        // A checker of warm orange and teal, 8 x 8 texels.
+        std::vector<uint32_t> texels(64);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                texels[size_t(y * 8 + x)] = ((x / 2 + y / 2) & 1) ? 0xFF2AA198u : 0xFFE08040u;
+        texture_ = MakeTexture(8, 8, D3DFMT_A8R8G8B8, texels);
+        MakeCube(vertices_, indices_);
+    }
+
+    void TearDown() override
+    {
+        model_.Release();
+        if (texture_)
+            texture_->Release();
+        EffectFixture::TearDown();
+    }
+
+    // Draws the cube as the scene objects do: texture by technique level, then every pass.
+    void DrawCube(int slot)
+    {
+        ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF101828, 1.f, 0), D3D_OK);
+        model_.SelectTechnique(slot, true);
+        ID3DXEffect* effect = model_.CurrentEffect();
+        ASSERT_NE(effect, nullptr);
+        ASSERT_EQ(effect->GetTechnique(), model_.Handle(slot));
+        if (slot < kModelTechniquePS11)
+            device_->SetTexture(0, texture_);
+        else
+            effect->SetTexture(model_.Handle(kModelDiffuseTexture), texture_);
+        device_->SetFVF(kCubeFvf);
+        UINT passes = 0;
+        ASSERT_EQ(effect->Begin(&passes, D3DXFX_DONOTSAVESTATE), D3D_OK);
+        for (UINT p = 0; p < passes; ++p) {
+            ASSERT_EQ(effect->BeginPass(p), D3D_OK);
+            device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+            ASSERT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, UINT(vertices_.size()),
+                                                      UINT(indices_.size() / 3), indices_.data(), D3DFMT_INDEX16,
+                                                      vertices_.data(), sizeof(CubeVertex)),
+                      D3D_OK);
+            ASSERT_EQ(effect->EndPass(), D3D_OK);
+        }
+        ASSERT_EQ(effect->End(), D3D_OK);
+        pixels_.clear();
+    }
+
+    void Compare(const char* name)
+    {
+        ReadBack();
+        const std::string path = ReferencePath(name);
+        if (const char* update = std::getenv("TW_UPDATE_REFERENCES"); update && *update == '1') {
+            WriteTga(path, pixels_, kWidth, kHeight);
+            FAIL() << "wrote " << path;
+        }
+        std::vector<uint32_t> reference;
+        ASSERT_TRUE(ReadTga(path, reference, kWidth, kHeight)) << "no reference picture " << path;
+        // Rasterisers may differ on edges: a few pixels may be off, none by much inside the shapes.
+        int off = 0, background = 0;
+        for (size_t i = 0; i < reference.size(); ++i) {
+            if (!ColourNear(pixels_[i], reference[i], 6))
+                ++off;
+            background += (pixels_[i] & 0xFFFFFF) == 0x101828;
+        }
+        EXPECT_LE(off, int(reference.size() / 200)) << name << ": " << off << " pixels differ";
+        EXPECT_GT(int(reference.size()) - background, int(reference.size() / 100)) << "the cube shows";
+    }
+
+    EffectFile model_;
+    IDirect3DTexture9* texture_ = nullptr;
+    std::vector<CubeVertex> vertices_;
+    std::vector<uint16_t> indices_;
+};
+
+TEST_F(ModelEffectPictureTest, PixelShaderTechniqueMatchesItsReference)
+{
+    DrawCube(kModelTechniquePS20);
+    Compare("ANModel_PS20.tga");
+}
+
+TEST_F(ModelEffectPictureTest, FixedFunctionTechniqueMatchesItsReference)
+{
+    DrawCube(kModelTechniquePS00);
+    Compare("ANModel_PS00.tga");
+}
+
+TEST_F(ModelEffectPictureTest, LineTechniqueMatchesItsReference)
+{
+    g_SharedEffect.SetLineColor(ColorValueFromArgb(0xFF7F7F7F));
+    device_->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
+    DrawCube(kModelTechniqueLine);
+    device_->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
+    Compare("ANModel_LINE.tga");
+}
+
+}  // namespace
+}  // namespace tw::test
