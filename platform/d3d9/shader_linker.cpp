@@ -20,9 +20,16 @@ std::string RenameMain(const std::string& source)
 
 }  // namespace
 
-std::string WrapVertexShader(const std::string& source)
+std::string WrapVertexShader(const std::string& source, bool flatColours)
 {
-    return RenameMain(source) +
+    // The colour outputs' interpolation must match the generated fragment half's.
+    std::string out = RenameMain(source);
+    const size_t versionEnd = out.rfind("#version", 0) == 0 ? out.find('\n') : std::string::npos;
+    const std::string define =
+        std::string("#define TW_COLOUR_INTERPOLATION") + (flatColours ? " flat" : "") + "\n";
+    if (versionEnd != std::string::npos)
+        out.insert(versionEnd + 1, define);
+    return out +
            "\nuniform vec4 twFixup;\n"
            "void main() {\n"
            "    twUserMain();\n"
@@ -65,7 +72,7 @@ Program* ShaderLinker::Get(const VertexShader* vertex, const PixelShader* pixel,
     auto found = programs_.find(key);
     if (found != programs_.end())
         return found->second.get();
-    std::string vs = vertex ? WrapVertexShader(vertex->Source()) : VertexSource(fixed);
+    std::string vs = vertex ? WrapVertexShader(vertex->Source(), !pixel && fixed.flat) : VertexSource(fixed);
     std::string fs = pixel ? WrapPixelShader(pixel->Source()) : FragmentSource(fixed);
     std::unique_ptr<Program> program = BuildProgram(vs, fs);
     if (!program)

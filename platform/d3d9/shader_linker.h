@@ -41,8 +41,10 @@ private:
 };
 
 // The effect services' code is wrapped: its main runs first, then the layer's part (the clip-space
-// conventions after a vertex shader, the alpha test after a pixel shader).
-std::string WrapVertexShader(const std::string& source);
+// conventions after a vertex shader, the alpha test after a pixel shader). Vertex code that starts
+// with a #version line gets TW_COLOUR_INTERPOLATION defined after it: "flat" when its colours feed a
+// flat-shaded fixed-function fragment half, else nothing.
+std::string WrapVertexShader(const std::string& source, bool flatColours = false);
 std::string WrapPixelShader(const std::string& source);
 
 }  // namespace tw::d3d9

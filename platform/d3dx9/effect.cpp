@@ -137,7 +137,8 @@ std::string Prelude(const FxSource& source, const FxPass& pass, bool vertex)
         for (int i = 0; i < 8; ++i)
             s += "in vec4 aTex" + std::to_string(i) + ";\n";
         if (pass.fragment.empty())
-            s += "out vec4 twDiffuse;\nout vec4 twSpecular;\nout vec4 twTexCoord0;\nout vec4 twTexCoord1;\n";
+            s += "TW_COLOUR_INTERPOLATION out vec4 twDiffuse;\nTW_COLOUR_INTERPOLATION out vec4 twSpecular;\n"
+                 "out vec4 twTexCoord0;\nout vec4 twTexCoord1;\n";
     } else {
         s += "out vec4 twFragColor;\n";
     }

@@ -73,6 +73,46 @@ TEST_F(EffectsTest, SharedValuesReachModelEffectsOfThePoolButNotTwins)
     twin.Release();
 }
 
+TEST_F(EffectsTest, SharedEffectBindsEverySlotWithItsKind)
+{
+    ASSERT_TRUE(LoadShared());
+    ID3DXEffect* e = g_SharedEffect.CurrentEffect();
+    ASSERT_NE(e, nullptr);
+    D3DXEFFECT_DESC desc{};
+    ASSERT_EQ(e->GetDesc(&desc), D3D_OK);
+    EXPECT_EQ(desc.Parameters, UINT(kSharedSlotCount));
+    enum Kind { Matrix, MatrixArray, Vector, Float, Int, Texture };
+    const Kind kinds[kSharedSlotCount] = {Matrix, Matrix, Matrix, Vector, Matrix, Matrix, Matrix, Matrix,
+                                          Matrix, Matrix, MatrixArray, Int, Vector, Vector, Vector, Float,
+                                          Vector, Vector, Vector, Vector, Vector, Float, Vector, Vector,
+                                          Vector, Vector, Float, Texture, Float, Texture, Texture, Texture};
+    D3DXMATRIX palette[21];
+    for (D3DXMATRIX& m : palette)
+        D3DXMatrixIdentity(&m);
+    const D3DXVECTOR4 v(1, 2, 3, 4);
+    for (int slot = 0; slot < kSharedSlotCount; ++slot) {
+        SCOPED_TRACE(slot);
+        const D3DXHANDLE h = g_SharedEffect.Handle(slot);
+        ASSERT_NE(h, nullptr);
+        const bool matrix = kinds[slot] == Matrix || kinds[slot] == MatrixArray;
+        EXPECT_EQ(SUCCEEDED(e->SetMatrix(h, &palette[0])), matrix);
+        EXPECT_EQ(SUCCEEDED(e->SetVector(h, &v)), kinds[slot] == Vector || kinds[slot] == Float || kinds[slot] == Int);
+        EXPECT_EQ(SUCCEEDED(e->SetTexture(h, nullptr)), kinds[slot] == Texture);
+        if (kinds[slot] == Float || kinds[slot] == Int) {
+            float one[2] = {0.f, -1.f};
+            ASSERT_EQ(e->GetValue(h, one, sizeof one), D3D_OK);
+            EXPECT_EQ(one[1], -1.f) << "a single component";
+        }
+    }
+    // The bone palette holds 20 matrices: a longer array is cut to it.
+    ASSERT_EQ(e->SetMatrixArray(g_SharedEffect.Handle(kSharedSkinPalettes), palette, 21), D3D_OK);
+    float words[16 * 21];
+    std::fill(std::begin(words), std::end(words), -1.f);
+    ASSERT_EQ(e->GetValue(g_SharedEffect.Handle(kSharedSkinPalettes), words, sizeof words), D3D_OK);
+    EXPECT_EQ(words[16 * 19], 1.f);
+    EXPECT_EQ(words[16 * 20], -1.f);
+}
+
 TEST_F(EffectsTest, MissingSharedEffectFailsDeviceInitialisationWithTheGenericError)
 {
     EXPECT_FALSE(g_SharedEffect.Load((folder_.Path() + "Shader\\Missing.fxo").c_str()));

@@ -1,5 +1,6 @@
 #include "platform/d3dx9/d3dx9.h"
 #include "tests/platform/d3d9/DeviceFixture.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -358,11 +359,35 @@ TEST_F(EffectTest, TexturesBindToTheirSamplersAndFixedStagesRun)
     ASSERT_EQ(e->SetTexture(e->GetParameterByName(nullptr, "Picture"), nullptr), D3D_OK);
     texture->Release();
 
-    // The fixed-function fragment stage shows the vertex colour the effect computed.
+    // The fixed-function fragment stage shows the vertex colour the effect computed, smooth or flat.
     ASSERT_EQ(e->SetTechnique(e->GetTechniqueByName("TE_LOW")), D3D_OK);
     ASSERT_EQ(device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2), D3D_OK);
+    for (DWORD shading : {D3DSHADE_GOURAUD, D3DSHADE_FLAT}) {
+        SCOPED_TRACE(shading);
+        ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0), D3D_OK);
+        ASSERT_EQ(device_->SetRenderState(D3DRS_SHADEMODE, shading), D3D_OK);
+        DrawThrough(e);
+        EXPECT_TRUE(ColourNear(Pixel(80, 60), 0xFFFFFF00));
+    }
+}
+
+TEST_F(EffectTest, EffectsOutliveADeviceReset)
+{
+    ID3DXEffect* e = Make(kColourEffect, Pool());
+    ASSERT_NE(e, nullptr);
+    const D3DXMATRIX m = Identity();
+    ASSERT_EQ(e->SetMatrix(e->GetParameterByName(nullptr, "g_mWorld"), &m), D3D_OK);
+    const D3DXVECTOR4 red(1, 0, 0, 1);
+    ASSERT_EQ(e->SetVector(e->GetParameterByName(nullptr, "g_cTint"), &red), D3D_OK);
+    UINT passes = 0;
+    ASSERT_EQ(e->Begin(&passes, 0), D3D_OK);
+    ASSERT_EQ(e->OnLostDevice(), D3D_OK) << "drops the saved states, a state block";
+    D3DPRESENT_PARAMETERS p = Parameters();
+    ASSERT_EQ(device_->Reset(&p), D3D_OK);
+    ASSERT_EQ(e->End(), D3D_OK);
+    ASSERT_EQ(e->OnResetDevice(), D3D_OK);
     DrawThrough(e);
-    EXPECT_TRUE(ColourNear(Pixel(80, 60), 0xFFFFFF00));
+    EXPECT_TRUE(ColourNear(Pixel(80, 60), 0xFFFF0000)) << "values and programs survive the reset";
 }
 
 TEST_F(EffectTest, LoadsFromFilesThroughThePathRules)
@@ -372,6 +397,13 @@ TEST_F(EffectTest, LoadsFromFilesThroughThePathRules)
               D3DERR_NOTFOUND);
     EXPECT_EQ(e, nullptr);
     EXPECT_EQ(D3DXCreateEffectFromFileA(device_, ".", nullptr, nullptr, 0, nullptr, &e, nullptr), D3DERR_NOTFOUND);
+    TempFolder folder;
+    folder.Write("Shader/Colour.fxo", kColourEffect);
+    const std::string path = folder.Path() + "SHADER\\colour.FXO";
+    ASSERT_EQ(D3DXCreateEffectFromFileA(device_, path.c_str(), nullptr, nullptr, 0, nullptr, &e, nullptr), D3D_OK);
+    ASSERT_NE(e, nullptr);
+    EXPECT_NE(e->GetTechniqueByName("TE_LOW"), nullptr);
+    EXPECT_EQ(e->Release(), 0u);
 }
 
 }  // namespace
