@@ -2,6 +2,7 @@
 #include "platform/win/display.h"
 #include "platform/win/host_window.h"
 #include "platform/win/message.h"
+#include "platform/win/message_box.h"
 #include "platform/win/test_hooks.h"
 #include "platform/win/window.h"
 #include "tests/support/StandInProcess.h"
@@ -167,6 +168,15 @@ TEST_F(WindowGeometry, APopupCoveringTheDisplayGoesFullScreen)
     RECT client = Client(window);
     EXPECT_EQ(client.right, GetSystemMetrics(SM_CXSCREEN));
     EXPECT_EQ(client.bottom, GetSystemMetrics(SM_CYSCREEN));
+    // A message box shows in front: the window leaves full screen and the top first.
+    bool fullScreenDuringBox = true;
+    tw::test::SetMessageBoxHook([&](const tw::test::MessageBoxCall&) {
+        fullScreenDuringBox = SDL_GetWindowFlags(sdl) & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALWAYS_ON_TOP);
+        return IDOK;
+    });
+    MessageBoxA(nullptr, "Could not reset the Direct3D device.", "Tidewren", MB_OK);
+    tw::test::SetMessageBoxHook(nullptr);
+    EXPECT_FALSE(fullScreenDuringBox);
     // Back to a window: full screen ends.
     SetWindowLongA(window, GWL_STYLE, LONG(WS_VISIBLE | WS_OVERLAPPEDWINDOW));
     SetWindowPos(window, HWND_NOTOPMOST, 10, 10, 400, 300, 0);
