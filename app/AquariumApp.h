@@ -9,6 +9,7 @@ public:
 
     // A configuration start runs as the Program window with the configuration flag set.
     void ParseCommandLine() override;
+    HRESULT Render() override;
 
     int ConfigureStart = 0;
 
