@@ -10,6 +10,13 @@ AquariumApp::AquariumApp()
     m_minTrackSize = {320, 200};
 }
 
+HRESULT AquariumApp::Create(HINSTANCE instance)
+{
+    if (ConfigureStart)
+        m_windowed = 0;
+    return SaverApp::Create(instance);
+}
+
 HRESULT AquariumApp::Render()
 {
     if (!m_device)
