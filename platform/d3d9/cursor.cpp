@@ -1,13 +1,20 @@
 #include "platform/d3d9/cursor.h"
 
+#include "platform/win/host_cursor.h"
+
 #include <SDL2/SDL.h>
 
 namespace tw::d3d9 {
 
 Cursor::~Cursor()
 {
-    if (cursor_)
+    // The window services' cursor takes the screen back before the image goes.
+    if (visible_)
+        tw::host::ShowDeviceCursor(false);
+    if (cursor_) {
+        tw::host::SetDeviceCursor(nullptr);
         SDL_FreeCursor(cursor_);
+    }
 }
 
 bool Cursor::SetImage(UINT hotSpotX, UINT hotSpotY, const uint8_t* pixels, UINT width, UINT height, UINT pitch)
@@ -21,8 +28,7 @@ bool Cursor::SetImage(UINT hotSpotX, UINT hotSpotY, const uint8_t* pixels, UINT 
     SDL_FreeSurface(surface);
     // Drivers without cursors (the offscreen one) still keep the device's cursor state.
     if (cursor) {
-        if (visible_)
-            SDL_SetCursor(cursor);
+        tw::host::SetDeviceCursor(cursor);
         if (cursor_)
             SDL_FreeCursor(cursor_);
         cursor_ = cursor;
@@ -40,9 +46,7 @@ bool Cursor::Show(bool show)
 {
     bool previous = visible_;
     visible_ = show;
-    if (show && cursor_)
-        SDL_SetCursor(cursor_);
-    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    tw::host::ShowDeviceCursor(show);
     return previous;
 }
 

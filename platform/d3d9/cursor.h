@@ -1,4 +1,5 @@
-// The device cursor: an SDL colour cursor made from an A8R8G8B8 image.
+// The device cursor: an SDL colour cursor made from an A8R8G8B8 image, handed to the window services,
+// which decide whether it or the window's cursor is on screen.
 #pragma once
 
 #include "platform/win/types.h"

@@ -73,6 +73,7 @@ Device::~Device()
 {
     if (context_) {
         MakeCurrent();
+        ApplyWindowMode(true);
         ReleaseBindings();
         if (backBufferSurface_)
             backBufferSurface_->Unbind();
@@ -112,13 +113,16 @@ HRESULT Device::Create(Direct3D9* direct3d, UINT adapter, HWND focusWindow, DWOR
 HRESULT Device::Initialise(HWND focusWindow, const D3DPRESENT_PARAMETERS& parameters)
 {
     HWND deviceWindow = parameters.hDeviceWindow ? parameters.hDeviceWindow : focusWindow;
-    window_ = tw::host::SdlWindowOf(deviceWindow);
+    deviceWindow_ = deviceWindow;
+    SDL_Window* window = tw::host::SdlWindowOf(deviceWindow);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    if (window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL))
-        context_ = SDL_GL_CreateContext(window_);
+    if (window && (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL))
+        context_ = SDL_GL_CreateContext(window);
+    if (context_)
+        windowId_ = SDL_GetWindowID(window);
     if (!context_) {
         UINT width = parameters.BackBufferWidth ? parameters.BackBufferWidth : kDefaultWidth;
         UINT height = parameters.BackBufferHeight ? parameters.BackBufferHeight : kDefaultHeight;
@@ -150,7 +154,9 @@ HRESULT Device::Initialise(HWND focusWindow, const D3DPRESENT_PARAMETERS& parame
 HRESULT Device::ApplyPresentParameters(const D3DPRESENT_PARAMETERS& in)
 {
     D3DPRESENT_PARAMETERS p = in;
-    SDL_Window* shown = window_ ? window_ : ownWindow_;
+    // Full screen first: a back buffer sized from the window takes the display's size.
+    ApplyWindowMode(p.Windowed != 0);
+    SDL_Window* shown = ownWindow_ ? ownWindow_ : DeviceWindow();
     if (p.BackBufferWidth == 0 || p.BackBufferHeight == 0) {
         int w = 0, h = 0;
         SDL_GetWindowSize(shown, &w, &h);
@@ -215,12 +221,6 @@ void Device::ReleaseBindings()
     boundDeclaration_ = nullptr;
 }
 
-void Device::MakeCurrent()
-{
-    if (SDL_GL_GetCurrentContext() != context_)
-        SDL_GL_MakeCurrent(window_ && !ownWindow_ ? window_ : ownWindow_, context_);
-}
-
 void Device::NoteResource(D3DPOOL pool, int delta)
 {
     if (pool == D3DPOOL_DEFAULT)
@@ -266,7 +266,7 @@ HRESULT Device::SetCursorProperties(UINT hotSpotX, UINT hotSpotY, IDirect3DSurfa
                : D3DERR_INVALIDCALL;
 }
 
-void Device::SetCursorPosition(int x, int y, DWORD) { cursor_->Move(window_, x, y); }
+void Device::SetCursorPosition(int x, int y, DWORD) { cursor_->Move(DeviceWindow(), x, y); }
 
 BOOL Device::ShowCursor(BOOL show) { return cursor_->Show(show != 0) ? TRUE : FALSE; }
 
@@ -294,8 +294,8 @@ HRESULT Device::Present(const RECT* source, const RECT* destination, HWND window
 {
     if (lostPhase_ != LostPhase::Ok)
         return D3DERR_DEVICELOST;
-    SDL_Window* target = window ? tw::host::SdlWindowOf(window) : window_;
-    if (!target || target != window_ || ownWindow_)
+    SDL_Window* target = window ? tw::host::SdlWindowOf(window) : DeviceWindow();
+    if (!target || target != DeviceWindow() || ownWindow_)
         return D3D_OK;  // nothing on screen to show the frame in
     MakeCurrent();
     int width = 0, height = 0;

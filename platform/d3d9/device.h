@@ -143,6 +143,10 @@ private:
     HRESULT Initialise(HWND focusWindow, const D3DPRESENT_PARAMETERS& parameters);
     HRESULT ApplyPresentParameters(const D3DPRESENT_PARAMETERS& parameters);
     void ReleaseBindings();
+    // The SDL window behind the device window, null once that window is gone.
+    SDL_Window* DeviceWindow() const;
+    // Full screen makes the device window cover the adapter's display; windowed takes it off the top.
+    void ApplyWindowMode(bool windowed);
     void MarkRenderState(D3DRENDERSTATETYPE state);
     void Dirty(uint32_t bits) { dirty_ |= bits; }
     void Bump(UniformGroup group) { ++uniformVersion_[group]; }
@@ -173,8 +177,12 @@ private:
     DWORD behaviourFlags_;
     D3DCAPS9 caps_{};
     D3DPRESENT_PARAMETERS parameters_{};
-    SDL_Window* window_ = nullptr;       // where Present shows the frame
-    SDL_Window* ownWindow_ = nullptr;    // the hidden window made when the device window has none
+    HWND deviceWindow_ = nullptr;        // where Present shows the frame
+    uint32_t windowId_ = 0;              // its SDL window's id, which outlives the window unlike a pointer
+    bool fullScreen_ = false;
+    // The hidden window made when the device window has no SDL window, or when it is gone and the
+    // context still needs a drawable to be made current on.
+    SDL_Window* ownWindow_ = nullptr;
     void* context_ = nullptr;            // the SDL GL context
     std::unique_ptr<BackBuffer> backBuffer_;
     std::unique_ptr<FixedFunction> fixedFunction_;

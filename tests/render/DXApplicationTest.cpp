@@ -12,10 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include <string>
 #include <vector>
 
@@ -241,12 +237,8 @@ TEST_F(Framework, ADeviceStillHeldAtExitEndsWithTheLeakBox)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind("A D3D object has a non-zero reference count", 0), 0u);
     EXPECT_EQ(app.FatalError(), AppError::NonZeroRefCount);
-    // The held device stays held, as in a program that leaked it: its window is gone.
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan_ignore_object(leaked);
-#else
-    (void)leaked;
-#endif
+    // Its window is gone, and it still releases cleanly.
+    EXPECT_EQ(leaked->Release(), 0u);
 }
 
 TEST_F(Framework, FailingHooksUndoTheirHalfAndEndWithOneFatalBox)
