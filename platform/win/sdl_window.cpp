@@ -275,6 +275,8 @@ void SyncHostWindow(HWND window)
             RECT bounds = DisplayBounds(display);
             SDL_SetWindowPosition(sdl, bounds.left, bounds.top);
             NoteOwnSize(host, bounds.right - bounds.left, bounds.bottom - bounds.top);
+            // Without a window manager nobody else sizes a full-screen X11 window.
+            SDL_SetWindowSize(sdl, bounds.right - bounds.left, bounds.bottom - bounds.top);
         }
         SDL_SetWindowFullscreen(sdl, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         host.fullScreen = fullScreen;
