@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 
 using namespace tw::d3dx;
 
@@ -53,6 +54,9 @@ struct Fixture {
     bool alpha;      // the source picture carries alpha
     int tolerance;   // per channel, for lossy files
 };
+
+// Test lists name each case by its file kind rather than by the bytes of the record.
+void PrintTo(const Fixture& f, std::ostream* os) { *os << f.name; }
 
 Pixels Same(const Pixels& p) { return p; }
 
