@@ -1,6 +1,7 @@
 #include "platform/d3dx9/xfile.h"
 
 #include "platform/d3dx9/xfile_parser.h"
+#include "platform/win/com_object.h"
 #include "platform/win/host_path.h"
 
 #include <cstring>
@@ -10,38 +11,8 @@
 
 namespace {
 
+using tw::host::ComObject;
 using tw::xfile::Node;
-
-const GUID kIidUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-
-// Reference counting and IUnknown for the three interfaces; the object deletes itself at zero.
-template <class Interface>
-class ComObject : public Interface {
-public:
-    HRESULT QueryInterface(REFIID riid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (riid == kIidUnknown) {
-            *object = static_cast<IUnknown*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
-private:
-    ULONG m_refs = 1;
-};
 
 // The path follows the layer's path rules; a folder is not a file.
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes)
