@@ -313,6 +313,7 @@ TEST(ImageInfo, DetectsTheFormatByContentNotByName)
     }
     D3DXIMAGE_INFO info;
     EXPECT_EQ(D3DXGetImageInfoFromFileA((folder / "missing.png").c_str(), &info), D3DERR_NOTFOUND);
+    EXPECT_EQ(D3DXGetImageInfoFromFileA(folder.Path().c_str(), &info), D3DERR_NOTFOUND);
     EXPECT_EQ(D3DXGetImageInfoFromFileA(nullptr, &info), D3DERR_INVALIDCALL);
     EXPECT_EQ(D3DXGetImageInfoFromFileInMemory("not an image at all", 19, &info), D3DXERR_INVALIDDATA);
     EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(nullptr, 10, &info), D3DERR_INVALIDCALL);
