@@ -9,6 +9,9 @@ public:
 
     // A configuration start runs as the Program window with the configuration flag set.
     void ParseCommandLine() override;
+    HRESULT Render() override;
+    // The configuration opens full screen.
+    HRESULT Create(HINSTANCE instance) override;
 
     int ConfigureStart = 0;
 

@@ -9,11 +9,13 @@ AquariumApp g_App;
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     bool started = g_App.Start(instance);
-    // Until the window exists, start-up ends by saying what it decided.
+    // Start-up says what it decided before the loop runs.
     std::printf("%s\n", g_App.DescribeStartup().c_str());
     std::fflush(stdout);
-    if (started)
+    if (started) {
+        g_App.RunSaver();
         g_App.RelaunchOnExit();
+    }
     g_App.ReleaseExitSemaphore(1);
     return 0;
 }

@@ -24,7 +24,11 @@ std::string Shown(const char* path)
 }
 }  // namespace
 
-SaverApp::SaverApp() { g_SaverApp = this; }
+SaverApp::SaverApp()
+{
+    g_SaverApp = this;
+    m_fullScreenSwapEffect = D3DSWAPEFFECT_FLIP;
+}
 
 void SaverApp::ParseCommandLine() { ParseSaverCommandLine(&m_runMode, &m_hostWindow); }
 
@@ -128,7 +132,74 @@ bool SaverApp::Start(HINSTANCE instance)
         g_UserFolder.Set(g_BaseFolder.path);
     g_UserFolder.AddBackslash();
     ApplyModeWindowStyle();
-    return true;
+    return SUCCEEDED(Create(instance));
+}
+
+HRESULT SaverApp::InitDeviceObjects()
+{
+    // The content starts from the loop, once the device objects exist.
+    if (m_mainWindow)
+        PostMessageA(m_mainWindow, WM_APP_DEVICE_READY, 0, 0);
+    return S_OK;
+}
+
+LRESULT SaverApp::MsgProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case WM_APP_DEVICE_READY:
+        StartContent();
+        return 0;
+    case WM_APP_CLOSE:
+        CloseWindow();
+        return 0;
+    default:
+        return DXApplication::MsgProc(window, message, wparam, lparam);
+    }
+}
+
+HRESULT SaverApp::Clear()
+{
+    if (!m_device)
+        return D3DERR_INVALIDCALL;
+    return m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+}
+
+void SaverApp::StartRenderTimer()
+{
+    constexpr UINT_PTR kRenderTimerId = 1;
+    if (m_runMode == RunMode::Preview)
+        SetRenderTimer(kRenderTimerId, 30, nullptr);
+    else if (m_windowed)
+        SetRenderTimer(kRenderTimerId, 15, nullptr);
+    else
+        SetRenderTimer(0, 0, nullptr);
+}
+
+void SaverApp::StartContent()
+{
+    if (m_device)
+        StartRenderTimer();
+    if (m_runMode == RunMode::Preview)
+        ReleaseExitSemaphore(0);
+}
+
+int SaverApp::RunSaver()
+{
+    SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, TRUE, nullptr, 0);
+    int result = 0;
+    if (m_runMode == RunMode::ChangePassword) {
+        // The system's password dialog, where there is one; the window stays until the process ends.
+        typedef DWORD(WINAPI * ChangePassword)(LPCSTR, HWND, DWORD, LPVOID);
+        if (HMODULE module = LoadLibraryA("MPR.DLL")) {
+            if (auto change = reinterpret_cast<ChangePassword>(GetProcAddress(module, "PwdChangePasswordA")))
+                change("SCRSAVE", m_hostWindow, 0, nullptr);
+            FreeLibrary(module);
+        }
+    } else {
+        result = Run();
+    }
+    SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, nullptr, 0);
+    return result;
 }
 
 void SaverApp::RelaunchOnExit()

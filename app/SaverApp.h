@@ -6,11 +6,9 @@
 #include "app/RunMode.h"
 #include "platform/win/types.h"
 #include "platform/win/window.h"
+#include "render/DXApplication.h"
 
 #include <string>
-
-// The close request that another instance's start-up and the set-up program send.
-constexpr UINT WM_APP_CLOSE = WM_APP + 5;
 
 // Window kinds of a running instance, as ClassifyOtherInstance tells them apart; they compare with the
 // run mode.
@@ -18,20 +16,29 @@ namespace OtherInstanceKind {
 enum : int { Unknown = 0, Child = 3, TopLevel = 4, Desktop = 5 };
 }
 
-class SaverApp {
+class SaverApp : public DXApplication {
 public:
     SaverApp();
-    virtual ~SaverApp() = default;
-    SaverApp(const SaverApp&) = delete;
-    SaverApp& operator=(const SaverApp&) = delete;
+    ~SaverApp() override = default;
+
+    HRESULT InitDeviceObjects() override;
+    LRESULT MsgProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
+    // Clears the whole target in black.
+    virtual HRESULT Clear();
 
     virtual void ParseCommandLine();
     // True when this instance may start.
     virtual bool CheckOtherInstance();
     virtual bool LocateInstallFolder();
     virtual void ApplyModeWindowStyle();
+    // Preview 30 ms, every other windowed mode 15 ms, full screen none (the loop renders when idle).
+    virtual void StartRenderTimer();
+    // When the device is ready: for now the render timer.
+    virtual void StartContent();
     // False: the program ends at once.
     virtual bool Start(HINSTANCE instance);
+    // The message loop's exit code.
+    virtual int RunSaver();
     virtual void RelaunchOnExit();
 
     bool FindOtherInstance(int activate);
@@ -49,17 +56,6 @@ protected:
 
     // What the instance check did, for the start-up report.
     enum class OtherInstanceAction { NoneFound, LeftAlone, Closed, BroughtForward };
-
-    // Held by the framework base once it exists: module, window identity, style, window mode, parent,
-    // client rectangle.
-    HINSTANCE m_instance = nullptr;
-    const char* m_windowClassName = "DXWnd";
-    const char* m_windowTitle = "DXApp";
-    DWORD m_windowStyle = 0x10CF0000;  // WS_VISIBLE | WS_OVERLAPPEDWINDOW
-    int m_windowed = 1;
-    WORD m_iconId = 0;
-    HWND m_parentWindow = nullptr;
-    RECT m_clientRect{};
 
     int m_runMode = 0;
     HWND m_hostWindow = nullptr;  // owner, parent or host of the main window, by mode

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/win/message.h"
+#include "platform/win/resources.h"
 #include "platform/win/types.h"
 
 #define FVIRTKEY 0x01

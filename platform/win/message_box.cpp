@@ -51,9 +51,10 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
     const char* shownText = text ? text : "";
     const char* shownCaption = caption ? caption : "Error";
+    // Even a box answered by a test is prepared as a real one.
+    tw::host::LeaveFullScreenForBox();
     if (Hook())
         return Hook()({owner, shownText, shownCaption, type});
-    tw::host::LeaveFullScreenForBox();
     if (!tw::host::EnsureVideo()) {
         std::fprintf(stderr, "%s: %s\n", shownCaption, shownText);
         return 0;

@@ -116,7 +116,11 @@ void ApplyMinimumSize(HWND window, HostWindow& host)
     RECT insets = tw::host::FrameInsets(entry->style, entry->exStyle, entry->menu != nullptr);
     int width = std::max<int>(1, limits.ptMinTrackSize.x - insets.left - insets.right);
     int height = std::max<int>(1, limits.ptMinTrackSize.y - insets.top - insets.bottom);
-    SDL_SetWindowMinimumSize(host.sdl, width, height);
+    // The minimum holds for the user's sizing only, as on Windows: a smaller size that the program set
+    // stays, so SDL must not grow the window to the minimum by itself.
+    int currentWidth = 0, currentHeight = 0;
+    SDL_GetWindowSize(host.sdl, &currentWidth, &currentHeight);
+    SDL_SetWindowMinimumSize(host.sdl, std::min(width, currentWidth), std::min(height, currentHeight));
 }
 
 void NoteOwnSize(HostWindow& host, int width, int height)

@@ -2,6 +2,7 @@
 
 #include "platform/win/display.h"
 #include "platform/win/errors.h"
+#include "platform/win/host_fullscreen.h"
 #include "platform/win/host_geometry.h"
 #include "platform/win/host_sdl_window.h"
 #include "platform/win/message.h"
@@ -307,3 +308,15 @@ BOOL IsZoomed(HWND window)
     WindowEntry* entry = Local(window);
     return entry && entry->maximised ? TRUE : FALSE;
 }
+
+namespace tw::host {
+void EnterDeviceFullScreen(HWND window, int display)
+{
+    WindowEntry* entry = Local(window);
+    if (!entry)
+        return;
+    entry->exStyle |= WS_EX_TOPMOST;
+    entry->visible = true;
+    ApplyWindowRect(window, DisplayBounds(display), CurrentSizeType(*entry), false);
+}
+}  // namespace tw::host

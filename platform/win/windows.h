@@ -26,3 +26,5 @@
 #include "platform/win/keys.h"
 #include "platform/win/message.h"
 #include "platform/win/message_box.h"
+#include "platform/win/menu.h"
+#include "platform/win/resources.h"

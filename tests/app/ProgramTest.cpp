@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,11 +22,15 @@ protected:
         mkdir(m_elsewhere.c_str(), 0700);
     }
 
-    // Runs the program in another working folder; its one line of output.
+    // Runs the program in another working folder; its one line of output. A program that started runs
+    // its loop until it is asked to end, as SIGTERM asks.
     std::string Run(const std::vector<std::string>& arguments)
     {
         StandInProcess program;
         EXPECT_TRUE(program.Start(TW_PROGRAM_PATH, arguments, m_elsewhere, m_output));
+        for (int attempt = 0; attempt < 1000 && TempFolder::Read(m_output).find('\n') == std::string::npos; ++attempt)
+            usleep(10 * 1000);
+        kill(program.Pid(), SIGTERM);
         EXPECT_EQ(program.Wait(), 0);
         return TempFolder::Read(m_output);
     }

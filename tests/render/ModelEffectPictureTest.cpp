@@ -193,5 +193,32 @@ TEST_F(ModelEffectPictureTest, LineTechniqueMatchesItsReference)
     Compare("ANModel_LINE.tga");
 }
 
+TEST_F(ModelEffectPictureTest, CausticTermBrightensOnlyWhenTheWaterShadowIsSet)
+{
+    // The sum of the cube's pixels, green channel.
+    auto brightness = [&] {
+        ReadBack();
+        long sum = 0;
+        for (uint32_t p : pixels_)
+            sum += (p >> 8) & 0xFF;
+        return sum;
+    };
+    for (int slot : {kModelTechniquePS20, kModelTechniquePS14}) {
+        SCOPED_TRACE(slot);
+        DrawCube(slot);
+        const long plain = brightness();
+        IDirect3DTexture9* caustic = MakeTexture(2, 2, D3DFMT_A8R8G8B8, {~0u, ~0u, ~0u, ~0u});
+        ID3DXEffect* shared = g_SharedEffect.CurrentEffect();
+        ASSERT_EQ(shared->SetTexture(g_SharedEffect.Handle(kSharedWaterShadowTexture), caustic), D3D_OK);
+        DrawCube(slot);
+        const long lit = brightness();
+        ASSERT_EQ(shared->SetTexture(g_SharedEffect.Handle(kSharedWaterShadowTexture), nullptr), D3D_OK);
+        caustic->Release();
+        EXPECT_GT(lit, plain + plain / 20) << "the caustic adds light";
+        DrawCube(slot);
+        EXPECT_EQ(brightness(), plain) << "and goes when the texture does";
+    }
+}
+
 }  // namespace
 }  // namespace tw::test

@@ -1,7 +1,9 @@
 // Window geometry: frames, synchronous sizes and WM_SIZE, styles, user resizes, displays.
 #include "platform/win/display.h"
+#include "platform/win/host_fullscreen.h"
 #include "platform/win/host_window.h"
 #include "platform/win/message.h"
+#include "platform/win/message_box.h"
 #include "platform/win/test_hooks.h"
 #include "platform/win/window.h"
 #include "tests/support/StandInProcess.h"
@@ -167,10 +169,33 @@ TEST_F(WindowGeometry, APopupCoveringTheDisplayGoesFullScreen)
     RECT client = Client(window);
     EXPECT_EQ(client.right, GetSystemMetrics(SM_CXSCREEN));
     EXPECT_EQ(client.bottom, GetSystemMetrics(SM_CYSCREEN));
+    // A message box shows in front: the window leaves full screen and the top first.
+    bool fullScreenDuringBox = true;
+    tw::test::SetMessageBoxHook([&](const tw::test::MessageBoxCall&) {
+        fullScreenDuringBox = SDL_GetWindowFlags(sdl) & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALWAYS_ON_TOP);
+        return IDOK;
+    });
+    MessageBoxA(nullptr, "Could not reset the Direct3D device.", "Tidewren", MB_OK);
+    tw::test::SetMessageBoxHook(nullptr);
+    EXPECT_FALSE(fullScreenDuringBox);
     // Back to a window: full screen ends.
     SetWindowLongA(window, GWL_STYLE, LONG(WS_VISIBLE | WS_OVERLAPPEDWINDOW));
     SetWindowPos(window, HWND_NOTOPMOST, 10, 10, 400, 300, 0);
     EXPECT_FALSE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+TEST_F(WindowGeometry, AFullScreenDeviceMakesItsWindowCoverTheDisplay)
+{
+    HWND window = Make(0x90080000u, {100, 100, 900, 700});  // WS_POPUP | WS_VISIBLE | WS_SYSMENU
+    g_seen.clear();
+    tw::host::EnterDeviceFullScreen(window, 0);
+    RECT client = Client(window);
+    EXPECT_EQ(client.right, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(client.bottom, GetSystemMetrics(SM_CYSCREEN));
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].message, UINT(WM_SIZE));
+    EXPECT_TRUE(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_TRUE(SDL_GetWindowFlags(tw::host::SdlWindowOf(window)) & SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 TEST_F(WindowGeometry, AUserResizeIsFramedBySizeMoveMessagesThatEndWhenQuiet)
