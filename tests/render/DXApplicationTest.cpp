@@ -44,6 +44,15 @@ public:
         m_device->Clear(0, nullptr, D3DCLEAR_TARGET, kClearColour, 1.0f, 0);
         return m_device->EndScene();
     }
+    HRESULT Reset3DEnvironment(int init) override
+    {
+        if (!init && failResets > 0) {
+            --failResets;
+            hooks.push_back("Reset failed");
+            return D3DERR_NOTAVAILABLE;
+        }
+        return DXApplication::Reset3DEnvironment(init);
+    }
     HRESULT Note(const char* hook)
     {
         hooks.push_back(hook);
@@ -65,6 +74,7 @@ public:
     std::string failing;
     int frames = 0;
     int frameCostMs = 0;
+    int failResets = 0;
 };
 
 class Framework : public ::testing::Test {
@@ -237,5 +247,51 @@ TEST_F(Framework, ADeviceStillHeldAtExitEndsWithTheLeakBox)
 #else
     (void)leaked;
 #endif
+}
+
+TEST_F(Framework, FailingHooksUndoTheirHalfAndEndWithOneFatalBox)
+{
+    struct Case {
+        const char* failing;
+        Hooks expected;
+    };
+    const Case cases[] = {
+        {"InitDeviceObjects", {"OneTimeSceneInit", "InitDeviceObjects", "DeleteDeviceObjects"}},
+        {"RestoreDeviceObjects",
+         {"OneTimeSceneInit", "InitDeviceObjects", "RestoreDeviceObjects", "InvalidateDeviceObjects"}},
+    };
+    for (const Case& c : cases) {
+        ResetFatalErrorBox();
+        UnregisterClassA("Framework Test Class", nullptr);
+        boxes.clear();
+        TestApp app;
+        app.failing = c.failing;
+        EXPECT_EQ(app.Create(nullptr), E_FAIL) << c.failing;
+        Hooks hooks = app.Take();
+        ASSERT_GE(hooks.size(), c.expected.size()) << c.failing;
+        EXPECT_EQ(Hooks(hooks.begin(), hooks.begin() + long(c.expected.size())), c.expected) << c.failing;
+        EXPECT_EQ(app.MainWindow(), nullptr) << "the window closed";
+        ASSERT_EQ(boxes.size(), 1u) << c.failing;
+        EXPECT_EQ(boxes[0], "Generic application error.\n\nThis application will now exit.");
+        Close(app);
+    }
+}
+
+TEST_F(Framework, ADisplaySwitchThatFellBackReportsItsFailure)
+{
+    TestApp app;
+    ASSERT_EQ(app.Create(nullptr), S_OK);
+    app.Take();
+    // The switch's reset fails, the previous settings come back: the switch did not happen.
+    app.failResets = 1;
+    HRESULT switched = app.SwitchDisplayMode(1, nullptr);
+    EXPECT_EQ(switched, D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(app.Take(), (Hooks{"Reset failed", "InvalidateDeviceObjects", "RestoreDeviceObjects"}));
+    EXPECT_EQ(g_PauseCount, 0);
+    // Both resets failing leave the program to close with the reset failure.
+    app.failResets = 2;
+    EXPECT_EQ(app.SwitchDisplayMode(1, nullptr), AppError::ResetFailed);
+    app.Take();
+    Close(app);
 }
 }  // namespace
