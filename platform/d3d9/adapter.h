@@ -2,12 +2,12 @@
 // layer really supports.
 #pragma once
 
-#include "platform/d3d9/com_object.h"
+#include "platform/win/com_object.h"
 #include "platform/d3d9/interfaces.h"
 
 namespace tw::d3d9 {
 
-class Direct3D9 final : public ComObject<IDirect3D9> {
+class Direct3D9 final : public host::ComObject<IDirect3D9> {
 public:
     static Direct3D9* Create();
 

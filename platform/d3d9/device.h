@@ -2,7 +2,7 @@
 // as long as the device. Drawing (device_draw.cpp) turns the stored state into GL state lazily.
 #pragma once
 
-#include "platform/d3d9/com_object.h"
+#include "platform/win/com_object.h"
 #include "platform/d3d9/interfaces.h"
 #include "platform/d3d9/device_state.h"
 #include "platform/d3d9/fixed_function.h"
@@ -43,7 +43,7 @@ enum DirtyBits : uint32_t {
 // Versions of the uniform groups; a program re-reads a group when its copy is older.
 enum UniformGroup { kUniformTransform, kUniformViewport, kUniformMaterial, kUniformLights, kUniformFactors, kUniformGroupCount };
 
-class Device final : public ComObject<IDirect3DDevice9> {
+class Device final : public host::ComObject<IDirect3DDevice9> {
 public:
     static HRESULT Create(Direct3D9* direct3d, UINT adapter, HWND focusWindow, DWORD flags,
                           D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device);

@@ -34,8 +34,4 @@ bool IsBackBufferFormat(D3DFORMAT format);
 uint32_t RowPitch(const FormatInfo& info, uint32_t width);
 uint32_t RowCount(const FormatInfo& info, uint32_t height);
 
-// Expands DXT1, DXT3 or DXT5 blocks into 32-bit pixels with the bytes B, G, R, A; rows of `width`
-// pixels, the image cut to width x height.
-void DecodeDxt(D3DFORMAT format, const uint8_t* blocks, uint32_t width, uint32_t height, uint8_t* pixels);
-
 }  // namespace tw::d3d9

@@ -1,6 +1,7 @@
 #include "platform/d3d9/texture.h"
 
 #include "platform/d3d9/device.h"
+#include "platform/d3d9/dxt.h"
 
 #include <epoxy/gl.h>
 

@@ -4,17 +4,14 @@
 // left (`v * M`) exactly as the system's maths does.
 #include "platform/d3dx9/effect.h"
 
-#include "platform/d3d9/com_object.h"
 #include "platform/d3d9/effect_support.h"
 #include "platform/d3dx9/fxo_parser.h"
-#include "platform/win/host_path.h"
+#include "platform/d3dx9/host_file.h"
+#include "platform/win/com_object.h"
 
 #include <epoxy/gl.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -22,7 +19,7 @@
 namespace tw::d3dx9 {
 namespace {
 
-using d3d9::ComObject;
+using host::ComObject;
 
 struct Value {
     FxValueType type;
@@ -714,13 +711,8 @@ HRESULT D3DXCreateEffectFromFileA(IDirect3DDevice9* device, const char* path, co
     if (!effect || !path)
         return D3DERR_INVALIDCALL;
     *effect = nullptr;
-    const std::string host = tw::host::HostPath(path);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(host, ec))
+    std::vector<BYTE> text;
+    if (!tw::d3dx::ReadHostFile(path, text))
         return D3DERR_NOTFOUND;
-    std::ifstream file(host, std::ios::binary);
-    if (!file)
-        return D3DERR_NOTFOUND;
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     return D3DXCreateEffect(device, text.data(), UINT(text.size()), defines, include, flags, pool, effect, errors);
 }

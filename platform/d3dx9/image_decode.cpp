@@ -1,7 +1,5 @@
 #include "platform/d3dx9/image_decode.h"
 
-#include "platform/win/host_path.h"
-
 #include <cstring>
 
 namespace tw::d3dx {
@@ -25,32 +23,6 @@ void StartArgbImage(DecodedImage& image, UINT width, UINT height, D3DFORMAT repo
     level.height = height;
     level.pitch = (size_t)width * 4;
     level.bits.resize(level.pitch * height);
-}
-
-FILE* OpenHostFile(const char* path)
-{
-    if (!path)
-        return nullptr;
-    return std::fopen(tw::host::HostPath(path).c_str(), "rb");
-}
-
-bool ReadHostFile(const char* path, std::vector<BYTE>& bytes)
-{
-    bytes.clear();
-    FILE* file = OpenHostFile(path);
-    if (!file)
-        return false;
-    bool ok = std::fseek(file, 0, SEEK_END) == 0;
-    long size = ok ? std::ftell(file) : -1;
-    ok = size >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
-    if (ok) {
-        bytes.resize((size_t)size);
-        ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    }
-    std::fclose(file);
-    if (!ok)
-        bytes.clear();
-    return ok;
 }
 
 HRESULT ReadImageFile(const char* path, std::vector<BYTE>& bytes)

@@ -3,6 +3,7 @@
 // allocates anything, and refuses data that ends before the image does.
 #pragma once
 
+#include "platform/d3dx9/host_file.h"
 #include "platform/d3dx9/images.h"
 
 #include <cstddef>
@@ -47,10 +48,6 @@ bool ReadDds(const BYTE* data, size_t size, bool headerOnly, DecodedImage& image
 void StartArgbImage(DecodedImage& image, UINT width, UINT height, D3DFORMAT reported, D3DXIMAGE_FILEFORMAT file,
                     bool headerOnly);
 
-// Image files by the system's path (either separator; letter case resolved as the file functions do);
-// null or false when they cannot be read.
-FILE* OpenHostFile(const char* path);
-bool ReadHostFile(const char* path, std::vector<BYTE>& bytes);
 // The whole image file: D3DERR_NOTFOUND when it cannot be read, D3DXERR_INVALIDDATA when it is empty.
 HRESULT ReadImageFile(const char* path, std::vector<BYTE>& bytes);
 

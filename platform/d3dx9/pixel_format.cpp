@@ -1,6 +1,6 @@
 #include "platform/d3dx9/pixel_format.h"
 
-#include "platform/d3dx9/dxt.h"
+#include "platform/d3d9/dxt.h"
 
 #include <algorithm>
 #include <cstring>
@@ -205,7 +205,7 @@ bool ReadPixels(D3DFORMAT format, const BYTE* bits, size_t pitch, UINT x, UINT y
     for (UINT by = y / 4; by <= (y + height - 1) / 4 && height; ++by) {
         for (UINT bx = x / 4; bx <= (x + width - 1) / 4 && width; ++bx) {
             uint32_t block[16];
-            DecodeDxtBlock(format, bits + by * pitch + (size_t)bx * info->blockBytes, block);
+            d3d9::DecodeDxtBlock(format, bits + by * pitch + (size_t)bx * info->blockBytes, block);
             for (UINT j = 0; j < 16; ++j) {
                 UINT px = bx * 4 + j % 4, py = by * 4 + j / 4;
                 if (px >= x && px < x + width && py >= y && py < y + height)
@@ -232,7 +232,7 @@ bool WritePixels(D3DFORMAT format, BYTE* bits, size_t pitch, UINT imageWidth, UI
         for (UINT bx = x / 4; bx <= (x + width - 1) / 4; ++bx) {
             BYTE* target = bits + by * pitch + (size_t)bx * info->blockBytes;
             uint32_t block[16];
-            DecodeDxtBlock(format, target, block);
+            d3d9::DecodeDxtBlock(format, target, block);
             for (UINT j = 0; j < 16; ++j) {
                 UINT px = bx * 4 + j % 4, py = by * 4 + j / 4;
                 if (px >= x && px < x + width && py >= y && py < y + height)
@@ -244,7 +244,7 @@ bool WritePixels(D3DFORMAT format, BYTE* bits, size_t pitch, UINT imageWidth, UI
                 if (px >= imageWidth || py >= imageHeight)
                     block[j] = block[(std::min(py, imageHeight - 1) % 4) * 4 + std::min(px, imageWidth - 1) % 4];
             }
-            EncodeDxtBlock(format, block, target);
+            d3d9::EncodeDxtBlock(format, block, target);
         }
     }
     return true;

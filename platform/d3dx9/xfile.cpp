@@ -1,70 +1,15 @@
 #include "platform/d3dx9/xfile.h"
 
+#include "platform/d3dx9/host_file.h"
 #include "platform/d3dx9/xfile_parser.h"
-#include "platform/win/host_path.h"
+#include "platform/win/com_object.h"
 
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
+using tw::host::ComObject;
 using tw::xfile::Node;
-
-const GUID kIidUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-
-// Reference counting and IUnknown for the three interfaces; the object deletes itself at zero.
-template <class Interface>
-class ComObject : public Interface {
-public:
-    HRESULT QueryInterface(REFIID riid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (riid == kIidUnknown) {
-            *object = static_cast<IUnknown*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
-private:
-    ULONG m_refs = 1;
-};
-
-// The path follows the layer's path rules; a folder is not a file.
-bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes)
-{
-    int fd = open(tw::host::HostPath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info;
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (ok) {
-        bytes.resize(static_cast<size_t>(info.st_size));
-        size_t done = 0;
-        while (ok && done < bytes.size()) {
-            ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
-            if (got <= 0)
-                ok = false;
-            else
-                done += static_cast<size_t>(got);
-        }
-    }
-    close(fd);
-    return ok;
-}
 
 class XFileEnum final : public ComObject<ID3DXFileEnumObject> {
 public:
@@ -226,7 +171,7 @@ public:
             data = static_cast<const uint8_t*>(memory->lpMemory);
             size = memory->dSize;
         } else if (options == D3DXF_FILELOAD_FROMFILE) {
-            if (!ReadWholeFile(static_cast<const char*>(source), fileBytes))
+            if (!tw::d3dx::ReadHostFile(static_cast<const char*>(source), fileBytes))
                 return D3DXFERR_FILENOTFOUND;
             data = fileBytes.data();
             size = fileBytes.size();

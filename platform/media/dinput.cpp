@@ -1,6 +1,6 @@
 #include "platform/media/dinput.h"
 
-#include "platform/d3d9/com_object.h"
+#include "platform/win/com_object.h"
 #include "platform/win/host_window.h"
 
 #include <SDL2/SDL.h>
@@ -13,7 +13,7 @@ namespace {
 
 // The keyboard: acquiring it at the level that keeps the system keys grabs the window's keyboard
 // (SDL passes the system shortcuts to the window while it has the focus).
-class Keyboard final : public tw::d3d9::ComObject<IDirectInputDevice8A> {
+class Keyboard final : public tw::host::ComObject<IDirectInputDevice8A> {
 public:
     HRESULT SetDataFormat(const DIDATAFORMAT* format) override
     {
@@ -71,7 +71,7 @@ private:
     bool acquired_ = false;
 };
 
-class DirectInput final : public tw::d3d9::ComObject<IDirectInput8A> {
+class DirectInput final : public tw::host::ComObject<IDirectInput8A> {
 public:
     HRESULT CreateDevice(REFGUID device, IDirectInputDevice8A** out, LPUNKNOWN) override
     {

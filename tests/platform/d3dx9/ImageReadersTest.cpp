@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 
 using namespace tw::d3dx;
 
@@ -53,6 +54,9 @@ struct Fixture {
     bool alpha;      // the source picture carries alpha
     int tolerance;   // per channel, for lossy files
 };
+
+// Test lists name each case by its file kind rather than by the bytes of the record.
+void PrintTo(const Fixture& f, std::ostream* os) { *os << f.name; }
 
 Pixels Same(const Pixels& p) { return p; }
 
@@ -309,6 +313,7 @@ TEST(ImageInfo, DetectsTheFormatByContentNotByName)
     }
     D3DXIMAGE_INFO info;
     EXPECT_EQ(D3DXGetImageInfoFromFileA((folder / "missing.png").c_str(), &info), D3DERR_NOTFOUND);
+    EXPECT_EQ(D3DXGetImageInfoFromFileA(folder.Path().c_str(), &info), D3DERR_NOTFOUND);
     EXPECT_EQ(D3DXGetImageInfoFromFileA(nullptr, &info), D3DERR_INVALIDCALL);
     EXPECT_EQ(D3DXGetImageInfoFromFileInMemory("not an image at all", 19, &info), D3DXERR_INVALIDDATA);
     EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(nullptr, 10, &info), D3DERR_INVALIDCALL);

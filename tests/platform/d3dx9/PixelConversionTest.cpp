@@ -1,4 +1,3 @@
-#include "platform/d3dx9/dxt.h"
 #include "platform/d3dx9/image_filter.h"
 #include "platform/d3dx9/images.h"
 #include "platform/d3dx9/pixel_format.h"
@@ -91,40 +90,6 @@ TEST(PixelFormats, BlockWritesKeepTheRestOfTheirBlocks)
     EXPECT_EQ(back[16 + 2], 0x80FF0000u);
     EXPECT_EQ(back[3], 0xFFFFFFFFu);
     EXPECT_EQ(back[7], 0xFF000000u);
-}
-
-TEST(DxtBlocks, TwoColourBlocksSurviveEveryCodec)
-{
-    uint32_t pixels[16];
-    for (int i = 0; i < 16; ++i)
-        pixels[i] = (i * 5) % 3 ? 0xFFFF0000u : 0xFF0000FFu;
-    for (D3DFORMAT format : {D3DFMT_DXT1, D3DFMT_DXT3, D3DFMT_DXT5}) {
-        BYTE block[16];
-        EncodeDxtBlock(format, pixels, block);
-        uint32_t back[16];
-        DecodeDxtBlock(format, block, back);
-        for (int i = 0; i < 16; ++i)
-            EXPECT_EQ(back[i], pixels[i]) << "format " << format << " pixel " << i;
-    }
-    // DXT1 keeps one-bit alpha as its transparent entry; DXT3 and DXT5 keep graded alpha.
-    for (int i = 0; i < 16; ++i)
-        pixels[i] = i < 8 ? 0x00000000u : 0xFF00FF00u;
-    BYTE block[16];
-    EncodeDxtBlock(D3DFMT_DXT1, pixels, block);
-    uint32_t back[16];
-    DecodeDxtBlock(D3DFMT_DXT1, block, back);
-    EXPECT_EQ(back[0], 0u);
-    EXPECT_EQ(back[15], 0xFF00FF00u);
-    for (int i = 0; i < 16; ++i)
-        pixels[i] = ((uint32_t)(i * 17) << 24) | 0xFFFFFF;
-    EncodeDxtBlock(D3DFMT_DXT5, pixels, block);
-    DecodeDxtBlock(D3DFMT_DXT5, block, back);
-    for (int i = 0; i < 16; ++i)
-        EXPECT_NEAR((double)(back[i] >> 24), i * 17.0, 19.0);
-    EncodeDxtBlock(D3DFMT_DXT3, pixels, block);
-    DecodeDxtBlock(D3DFMT_DXT3, block, back);
-    for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(back[i] >> 24, (uint32_t)(i * 17));
 }
 
 TEST(ColourKey, ComparesAllFourChannels)

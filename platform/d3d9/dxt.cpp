@@ -1,19 +1,19 @@
-#include "platform/d3dx9/dxt.h"
+#include "platform/d3d9/dxt.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-namespace tw::d3dx {
+namespace tw::d3d9 {
 namespace {
 
 uint32_t Expand565(uint16_t c)
 {
-    uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
-    r = (r << 3) | (r >> 2);
-    g = (g << 2) | (g >> 4);
-    b = (b << 3) | (b >> 2);
+    // Rounded to the nearest 8-bit value, not bit replication, which is one off for a few values.
+    uint32_t r = (((c >> 11) & 31) * 527 + 23) >> 6;
+    uint32_t g = (((c >> 5) & 63) * 259 + 33) >> 6;
+    uint32_t b = ((c & 31) * 527 + 23) >> 6;
     return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
@@ -27,7 +27,7 @@ uint32_t Mix(uint32_t a, uint32_t b, int wa, int wb, int div)
     uint32_t out = 0xFF000000u;
     for (int shift = 0; shift < 24; shift += 8) {
         uint32_t ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
-        out |= ((ca * wa + cb * wb) / div) << shift;
+        out |= ((ca * wa + cb * wb + (div - 1) / 2) / div) << shift;
     }
     return out;
 }
@@ -171,10 +171,10 @@ void DecodeInterpolatedAlpha(const BYTE* block, BYTE alpha[16])
     int table[8] = {a0, a1};
     if (a0 > a1) {
         for (int k = 2; k < 8; ++k)
-            table[k] = ((8 - k) * a0 + (k - 1) * a1) / 7;
+            table[k] = ((8 - k) * a0 + (k - 1) * a1 + 3) / 7;
     } else {
         for (int k = 2; k < 6; ++k)
-            table[k] = ((6 - k) * a0 + (k - 1) * a1) / 5;
+            table[k] = ((6 - k) * a0 + (k - 1) * a1 + 2) / 5;
         table[6] = 0;
         table[7] = 255;
     }
@@ -199,7 +199,7 @@ void EncodeInterpolatedAlpha(const uint32_t pixels[16], BYTE* block)
     if (hi > lo) {
         int table[8] = {hi, lo};
         for (int k = 2; k < 8; ++k)
-            table[k] = ((8 - k) * hi + (k - 1) * lo) / 7;
+            table[k] = ((8 - k) * hi + (k - 1) * lo + 3) / 7;
         for (int i = 0; i < 16; ++i) {
             int a = pixels[i] >> 24, best = 0;
             for (int k = 1; k < 8; ++k)
@@ -252,4 +252,27 @@ void EncodeDxtBlock(D3DFORMAT format, const uint32_t pixels[16], BYTE* block)
     EncodeColour(pixels, false, block + 8);
 }
 
-}  // namespace tw::d3dx
+void DecodeDxt(D3DFORMAT format, const uint8_t* blocks, uint32_t width, uint32_t height, uint8_t* pixels)
+{
+    const uint32_t blockBytes = format == D3DFMT_DXT1 ? 8 : 16;
+    const uint32_t blocksWide = std::max(1u, (width + 3) / 4);
+    const uint32_t blocksHigh = std::max(1u, (height + 3) / 4);
+    for (uint32_t by = 0; by < blocksHigh; ++by) {
+        for (uint32_t bx = 0; bx < blocksWide; ++bx) {
+            uint32_t texels[16];
+            DecodeDxtBlock(format, blocks + (by * blocksWide + bx) * blockBytes, texels);
+            for (int i = 0; i < 16; ++i) {
+                uint32_t x = bx * 4 + (i & 3), y = by * 4 + (i >> 2);
+                if (x >= width || y >= height)
+                    continue;
+                uint8_t* out = pixels + (size_t(y) * width + x) * 4;
+                out[0] = uint8_t(texels[i]);
+                out[1] = uint8_t(texels[i] >> 8);
+                out[2] = uint8_t(texels[i] >> 16);
+                out[3] = uint8_t(texels[i] >> 24);
+            }
+        }
+    }
+}
+
+}  // namespace tw::d3d9
