@@ -1,10 +1,12 @@
-// The device and its window: full screen on creation and Reset, and a release that outlives the window.
+// The device and its window: full screen on creation and Reset, the cursor it shares with the window
+// services, and a release that outlives the window.
 #include "platform/d3d9/d3d9.h"
 #include "platform/win/metrics.h"
 #include "platform/win/window.h"
 #include "tests/support/StandInProcess.h"
 #include "tests/support/TempFolder.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -107,6 +109,19 @@ TEST_F(DeviceWindow, AWindowedDeviceLeavesItsWindowWhereItIs)
     EXPECT_EQ(client.right, 320);
     EXPECT_EQ(client.bottom, 240);
     EXPECT_FALSE(OnTop());
+    EXPECT_EQ(device->Release(), 0u);
+}
+
+TEST_F(DeviceWindow, TheDeviceCursorShowsOnlyThroughTheWindowServices)
+{
+    IDirect3DDevice9* device = Create(TRUE);
+    ASSERT_NE(device, nullptr);
+    // The offscreen driver makes no cursor images: a shown device cursor without one puts nothing on
+    // screen, and the previous visibility still answers.
+    EXPECT_FALSE(device->ShowCursor(TRUE));
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    EXPECT_TRUE(device->ShowCursor(FALSE));
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
     EXPECT_EQ(device->Release(), 0u);
 }
 
