@@ -7,11 +7,14 @@
 #include "platform/win/window_table.h"
 #include "platform/win/windows.h"
 #include "render/D3DErrorBox.h"
+#include "render/DXEnumeration.h"
+#include "tests/render/FakeDirect3D.h"
 #include "tests/support/StandInProcess.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,23 @@ public:
         m_device->Clear(0, nullptr, D3DCLEAR_TARGET, kClearColour, 1.0f, 0);
         return m_device->EndScene();
     }
+    // A HAL that cannot draw into a window, as some accelerators could not.
+    HRESULT ConfirmDevice(const D3DCAPS9* caps, int vertexProcessingType, D3DFORMAT adapterFormat,
+                          D3DFORMAT backBufferFormat, BOOL windowed) override
+    {
+        if (halRejectsWindows && caps->DeviceType == D3DDEVTYPE_HAL && windowed)
+            return E_FAIL;
+        return DXApplication::ConfirmDevice(caps, vertexProcessingType, adapterFormat, backBufferFormat, windowed);
+    }
+    // Chooses among the given fake's devices instead of the real ones.
+    HRESULT ChooseFrom(IDirect3D9* direct3d)
+    {
+        IDirect3D9* real = m_direct3d;
+        m_direct3d = direct3d;
+        HRESULT hr = ChooseInitialSettings();
+        m_direct3d = real;
+        return hr;
+    }
     HRESULT Reset3DEnvironment(int init) override
     {
         if (!init && failResets > 0) {
@@ -62,6 +82,7 @@ public:
     }
 
     using DXApplication::m_clientRect;
+    using DXApplication::m_windowed;
     using DXApplication::m_ignoreSizeChange;
     using DXApplication::m_maximised;
     using DXApplication::m_minimised;
@@ -71,6 +92,7 @@ public:
     int frames = 0;
     int frameCostMs = 0;
     int failResets = 0;
+    bool halRejectsWindows = false;
 };
 
 class Framework : public ::testing::Test {
@@ -82,7 +104,8 @@ protected:
         UnregisterClassA("Framework Test Class", nullptr);
         tw::test::SetMessageBoxHook([this](const tw::test::MessageBoxCall& call) {
             boxes.push_back(call.text);
-            return IDOK;
+            calls.push_back(call);
+            return answer ? answer(call) : IDOK;
         });
     }
     void TearDown() override
@@ -104,6 +127,9 @@ protected:
     TempFolder temp;
     PrivateRuntimeFolder runtime{temp.Path()};
     std::vector<std::string> boxes;
+    std::vector<tw::test::MessageBoxCall> calls;
+    // Answers the boxes; unset: OK.
+    std::function<int(const tw::test::MessageBoxCall&)> answer;
 };
 
 using Hooks = std::vector<std::string>;
@@ -284,6 +310,114 @@ TEST_F(Framework, ADisplaySwitchThatFellBackReportsItsFailure)
     app.failResets = 2;
     EXPECT_EQ(app.SwitchDisplayMode(1, nullptr), AppError::ResetFailed);
     app.Take();
+    Close(app);
+}
+}  // namespace
+
+namespace {
+TEST_F(Framework, TheReferenceDeviceIsTakenOnlyWhenTheQuestionIsAnsweredOk)
+{
+    const std::string question = "\n\nSwitching to the reference rasterizer,\na software device that implements the "
+                                 "entire\nDirect3D feature set, but runs very slowly.";
+    const std::string noHardware = "No hardware accelerated Direct3D devices were found.";
+    const std::string noWindowedHal = "The hardware accelerator cannot run at window mode.";
+    struct Case {
+        const char* what;
+        int windowed;
+        bool hal, halRejectsWindows, reference;
+        int reply;               // the answer to the question
+        std::string asked;       // the text before the reference sentence; empty: no question
+        HRESULT expected;
+        D3DDEVTYPE chosen;       // checked when the choice succeeds
+    };
+    const Case cases[] = {
+        {"no HAL, windowed, OK", 1, false, false, true, IDOK, noHardware, S_OK, D3DDEVTYPE_REF},
+        {"no HAL, windowed, Cancel", 1, false, false, true, IDCANCEL, noHardware, HRESULT(0x8200000Fu), {}},
+        {"no HAL, the box could not be shown", 1, false, false, true, 0, noHardware, HRESULT(0x8200000Fu), {}},
+        {"no HAL, full screen, OK", 0, false, false, true, IDOK, noHardware, S_OK, D3DDEVTYPE_REF},
+        {"no HAL, full screen, Cancel", 0, false, false, true, IDCANCEL, noHardware, HRESULT(0x8200000Fu), {}},
+        {"HAL without windows, OK", 1, true, true, true, IDOK, noWindowedHal, S_OK, D3DDEVTYPE_REF},
+        {"HAL without windows, Cancel", 1, true, true, true, IDCANCEL, noWindowedHal, HRESULT(0x8200000Fu), {}},
+        {"HAL without windows, full screen", 0, true, true, true, IDCANCEL, "", S_OK, D3DDEVTYPE_HAL},
+        {"HAL", 1, true, false, true, IDCANCEL, "", S_OK, D3DDEVTYPE_HAL},
+        {"no device at all", 1, false, false, false, IDOK, "", HRESULT(0x82000003u), {}},
+    };
+    for (const Case& c : cases) {
+        ResetFatalErrorBox();
+        calls.clear();
+        answer = [&c](const tw::test::MessageBoxCall&) { return c.reply; };
+        tw::test::FakeDirect3D direct3d;
+        direct3d.adapters[0].hal = c.hal;
+        direct3d.adapters[0].reference = c.reference;
+        TestApp app;
+        app.m_windowed = c.windowed;
+        app.halRejectsWindows = c.halRejectsWindows;
+        HRESULT hr = app.ChooseFrom(&direct3d);
+        EXPECT_EQ(hr, c.expected) << c.what;
+        if (c.asked.empty()) {
+            EXPECT_TRUE(calls.empty()) << c.what;
+        } else {
+            ASSERT_EQ(calls.size(), 1u) << c.what;
+            EXPECT_EQ(calls[0].text, c.asked + question) << c.what;
+            EXPECT_EQ(calls[0].caption, "Framework Test") << c.what;
+            EXPECT_EQ(calls[0].type, UINT(MB_OKCANCEL | MB_ICONWARNING)) << c.what;
+        }
+        if (SUCCEEDED(c.expected)) {
+            ASSERT_NE(g_CurrentAdapter, nullptr) << c.what;
+            EXPECT_EQ(g_CurrentAdapter->selection.deviceType, c.chosen) << c.what;
+            EXPECT_EQ(g_CurrentAdapter->selection.windowed, c.windowed) << c.what;
+        }
+        // Creation ends a failed choice through the fatal box: a declined question is not followed by one.
+        if (FAILED(hr)) {
+            calls.clear();
+            app.FailAndClose(hr);
+            EXPECT_EQ(calls.size(), hr == HRESULT(0x8200000Fu) ? 0u : 1u) << c.what;
+        }
+    }
+}
+
+TEST_F(Framework, AMessageBoxPausesAndShowsFullScreenProgramsInAWindow)
+{
+    TestApp app;
+    ASSERT_EQ(app.Create(nullptr), S_OK);
+    app.Take();
+    struct Seen {
+        int pauseCount, paused, windowed;
+        HWND owner;
+    };
+    std::vector<Seen> seen;
+    answer = [&](const tw::test::MessageBoxCall& call) {
+        seen.push_back({g_PauseCount, app.IsPaused(), app.m_windowed, call.owner});
+        return IDNO;
+    };
+
+    // Windowed: only the pause, nested in any pause already running.
+    app.Pause(1);
+    EXPECT_EQ(app.ShowMessageBox("Question?", nullptr, MB_YESNO), IDNO);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].pauseCount, 2);
+    EXPECT_EQ(seen[0].windowed, 1);
+    EXPECT_EQ(seen[0].owner, app.MainWindow());
+    EXPECT_EQ(calls.back().caption, "Framework Test");
+    EXPECT_EQ(g_PauseCount, 1);
+    app.Pause(0);
+    EXPECT_FALSE(app.IsPaused());
+
+    // Full screen: the box is shown over a window, then full screen comes back.
+    ASSERT_EQ(app.SwitchDisplayMode(1, nullptr), S_OK);
+    ASSERT_EQ(app.m_windowed, 0);
+    app.Take();
+    EXPECT_EQ(app.ShowMessageBox("Again?", "Caption", MB_YESNO), IDNO);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].pauseCount, 1);
+    EXPECT_EQ(seen[1].paused, 1);
+    EXPECT_EQ(seen[1].windowed, 1) << "the box is shown windowed";
+    EXPECT_EQ(calls.back().caption, "Caption");
+    EXPECT_EQ(app.m_windowed, 0) << "full screen again after the box";
+    EXPECT_EQ(g_PauseCount, 0);
+    EXPECT_FALSE(app.IsPaused());
+    EXPECT_EQ(app.Take(), (Hooks{"InvalidateDeviceObjects", "RestoreDeviceObjects", "InvalidateDeviceObjects",
+                                 "RestoreDeviceObjects"}));
     Close(app);
 }
 }  // namespace
