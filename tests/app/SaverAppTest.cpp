@@ -3,6 +3,7 @@
 #include "core/WindowsHelpers.h"
 #include "platform/win/windows.h"
 #include "tests/support/StandInProcess.h"
+#include "tests/support/TestWindowClass.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -46,17 +47,6 @@ void SetArguments(std::vector<std::string> words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
     tw::host::SetCommandLine(static_cast<int>(kept.size()), argv.data());
-}
-
-// A window class whose windows only take the default handling.
-bool RegisterPlainClass(const char* name)
-{
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = DefWindowProcA;
-    windowClass.lpszClassName = name;
-    UnregisterClassA(name, nullptr);
-    return RegisterClassExA(&windowClass) != 0;
 }
 
 // A private home, config and runtime folder, so nothing of the user's own is read or written.
@@ -136,7 +126,7 @@ TEST_F(StartUp, EachModeGetsItsWindowStyle)
 
 TEST_F(StartUp, APreviewFillsItsHostAndADesktopWindowTheScreen)
 {
-    ASSERT_TRUE(RegisterPlainClass("Host Class"));
+    ASSERT_TRUE(RegisterTestClass("Host Class", DefWindowProcA));
     HWND host = CreateWindowExA(0, "Host Class", "Display settings", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
                                 nullptr, nullptr, nullptr);
     ASSERT_NE(host, nullptr);
@@ -164,7 +154,7 @@ TEST_F(StartUp, APreviewFillsItsHostAndADesktopWindowTheScreen)
 
 TEST_F(StartUp, RunningWindowsAreClassifiedByTitleAndParent)
 {
-    ASSERT_TRUE(RegisterPlainClass("Any Class"));
+    ASSERT_TRUE(RegisterTestClass("Any Class", DefWindowProcA));
     HWND host = reinterpret_cast<HWND>(uintptr_t(0x3200001));
     struct Case {
         const char* title;

@@ -3,6 +3,7 @@
 #include "platform/win/window.h"
 
 #include "tests/support/StandInProcess.h"
+#include "tests/support/TestWindowClass.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -24,12 +25,7 @@ protected:
     void SetUp() override
     {
         for (const char* name : {"Marelune Tidewren Class", "Other Class"}) {
-            WNDCLASSEXA windowClass{};
-            windowClass.cbSize = sizeof(windowClass);
-            windowClass.lpfnWndProc = Plain;
-            windowClass.lpszClassName = name;
-            UnregisterClassA(name, nullptr);
-            ASSERT_NE(RegisterClassExA(&windowClass), 0);
+            ASSERT_TRUE(RegisterTestClass(name, Plain));
         }
     }
     void TearDown() override

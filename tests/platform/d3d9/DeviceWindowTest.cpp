@@ -4,6 +4,7 @@
 #include "platform/win/metrics.h"
 #include "platform/win/window.h"
 #include "tests/support/StandInProcess.h"
+#include "tests/support/TestWindowClass.h"
 #include "tests/support/TempFolder.h"
 
 #include <SDL2/SDL.h>
@@ -15,12 +16,7 @@ class DeviceWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = DefWindowProcA;
-        windowClass.lpszClassName = "Device Window Class";
-        UnregisterClassA("Device Window Class", nullptr);
-        ASSERT_NE(RegisterClassExA(&windowClass), 0);
+        ASSERT_TRUE(RegisterTestClass("Device Window Class", DefWindowProcA));
         // WS_POPUP | WS_VISIBLE, as a full-screen program makes its window.
         window_ = CreateWindowExA(0, "Device Window Class", "Device", 0x90000000u, 100, 100, 320, 240, nullptr,
                                   nullptr, nullptr, nullptr);

@@ -7,6 +7,7 @@
 #include "platform/win/test_hooks.h"
 #include "platform/win/window.h"
 #include "tests/support/StandInProcess.h"
+#include "tests/support/TestWindowClass.h"
 #include "tests/support/TempFolder.h"
 
 #include <SDL2/SDL.h>
@@ -37,12 +38,7 @@ class WindowGeometry : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = Recording;
-        windowClass.lpszClassName = "Geometry Class";
-        UnregisterClassA("Geometry Class", nullptr);
-        ASSERT_NE(RegisterClassExA(&windowClass), 0);
+        ASSERT_TRUE(RegisterTestClass("Geometry Class", Recording));
         g_seen.clear();
     }
     void TearDown() override

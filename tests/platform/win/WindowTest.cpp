@@ -1,6 +1,7 @@
 #include "platform/win/host_instances.h"
 #include "platform/win/window.h"
 #include "tests/support/StandInProcess.h"
+#include "tests/support/TestWindowClass.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -42,12 +43,7 @@ class LocalWindows : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = Recording;
-        windowClass.lpszClassName = "Tank Class";
-        UnregisterClassA("Tank Class", nullptr);
-        ASSERT_NE(RegisterClassExA(&windowClass), 0);
+        ASSERT_TRUE(RegisterTestClass("Tank Class", Recording));
         g_received.clear();
     }
     void TearDown() override
