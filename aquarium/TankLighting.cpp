@@ -137,22 +137,24 @@ void TankLighting::UpdateColours()
 
 void TankLighting::ApplyAmbient(bool apply)
 {
-    const float share = settings ? float(settings->ambientPercent) / 100.f : 0.f;
-    light.Ambient.r = lightColour.r * share;
-    light.Ambient.g = lightColour.g * share;
-    light.Ambient.b = lightColour.b * share;
+    SetShareOfLight(light.Ambient, settings ? settings->ambientPercent : 0);
     if (apply)
         PushLight();
 }
 
 void TankLighting::ApplySpecular(bool apply)
 {
-    const float share = settings ? float(settings->specularPercent) / 100.f : 0.f;
-    light.Specular.r = lightColour.r * share;
-    light.Specular.g = lightColour.g * share;
-    light.Specular.b = lightColour.b * share;
+    SetShareOfLight(light.Specular, settings ? settings->specularPercent : 0);
     if (apply)
         PushLight();
+}
+
+void TankLighting::SetShareOfLight(D3DCOLORVALUE& out, int32_t percent) const
+{
+    const float share = float(percent) / 100.f;
+    out.r = lightColour.r * share;
+    out.g = lightColour.g * share;
+    out.b = lightColour.b * share;
 }
 
 void TankLighting::PushLight() { g_SharedEffect.SetLight(light); }

@@ -86,6 +86,8 @@ public:
     DXPerDeviceArray buffers;
 
 private:
+    // The RGB of the light colour times percent / 100.
+    void SetShareOfLight(D3DCOLORVALUE& out, int32_t percent) const;
     static void RecordBackgroundStates(int device);
     static float BlendTime();
     static float HoldMinimum();
