@@ -15,7 +15,6 @@
 #include "platform/d3dx9/animation_set.h"
 
 struct Blob;
-class ByteWriter;
 class DataStream;
 
 // An entry of the bone reference table: the bone's name (zero-padded, not always terminated) and its
@@ -55,9 +54,9 @@ public:
     bool Read(DataStream& stream) { return ReadRecord(stream) == kRead; }
     // A memory stream over the entry's bytes; the name and mode are those of the entry read.
     bool ReadFromBlob(const char* name, int mode, const Blob* blob);
-    // Writes the record of this set (bone names as 32 bytes); false without a set, or for a set or
-    // animation name too long for its length byte.
-    bool Write(ByteWriter& out) const;
+    // Writes the record of this set (bone names as 32 bytes); false without a set, for a set or
+    // animation name too long for its length byte, or when a write fails.
+    bool Write(DataStream& out) const;
 
     // The entry of the bone named name, ignoring case; null when none.
     const ANBoneRef* FindBone(const char* name) const;

@@ -13,7 +13,6 @@
 
 class ANAnimSet;
 class ANAnimSetList;
-class ByteWriter;
 class DataStream;
 class SkinData;
 
@@ -55,7 +54,7 @@ public:
     bool Read(DataStream& stream);
     // The controller block of this controller: its maxima and priority blend, then every set it holds,
     // written from the registry entries (a set the registry lacks makes the write fail).
-    bool Write(ByteWriter& out) const;
+    bool Write(DataStream& out) const;
     // Takes the D3DX controller (releasing the old one): track 0 plays its first set, if any, with the
     // registry's settings for it; every other track disabled.
     void Adopt(ID3DXAnimationController* d3dxController);

@@ -3,23 +3,11 @@
 #pragma once
 
 #include "core/DynArray.h"
-#include "platform/d3dx9/d3dx9math.h"
+#include "platform/d3dx9/animation_set.h"
 
-class ByteWriter;
 class DataStream;
 
-struct ANVectorKey {
-    float time;
-    D3DXVECTOR3 value;
-};
-static_assert(sizeof(ANVectorKey) == 16);
-
-struct ANRotationKey {
-    float time;
-    D3DXQUATERNION value;
-};
-static_assert(sizeof(ANRotationKey) == 20);
-
+// Translation, scale and rotation keys are stored as the D3DX keys are laid out.
 struct ANMatrixKey {
     float time;
     D3DXMATRIX value;
@@ -31,9 +19,9 @@ public:
     D3DXMATRIX output;             // the sampled pose; identity, since nothing samples the track
     D3DXMATRIX* target = nullptr;  // the frame matrix the track is bound to (MeshFrame::SetKeyTrack)
     float length = 0.0f;           // the latest key time of all four arrays (0 without keys)
-    DynArray<ANVectorKey> translationKeys;
-    DynArray<ANVectorKey> scaleKeys;
-    DynArray<ANRotationKey> rotationKeys;
+    DynArray<D3DXKEY_VECTOR3> translationKeys;
+    DynArray<D3DXKEY_VECTOR3> scaleKeys;
+    DynArray<D3DXKEY_QUATERNION> rotationKeys;
     DynArray<ANMatrixKey> matrixKeys;
 
     ANKeyTrack();
@@ -45,7 +33,7 @@ public:
     // uint32 count and its keys. An array whose first key is later than its last is reversed. False,
     // with the track emptied, when a count goes beyond the stream or memory runs out.
     bool Read(DataStream& stream);
-    // The same block; the arrays are written as they are held.
-    void Write(ByteWriter& out) const;
+    // The same block, the arrays as they are held; false when a write fails.
+    bool Write(DataStream& out) const;
     void Clear();
 };

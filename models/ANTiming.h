@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-class ByteWriter;
 class DataStream;
 
 class ANTiming {
@@ -26,7 +25,8 @@ public:
 
     // False when the stream holds fewer than 19 bytes (the record is then unchanged).
     bool Read(DataStream& stream);
-    void Write(ByteWriter& out) const;
+    // False when a write fails.
+    bool Write(DataStream& out) const;
     // Each value varied from its stored value by up to its percent either way (rs of the program's
     // rand).
     void Randomise();

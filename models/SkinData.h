@@ -21,7 +21,6 @@
 
 class ANAnimSet;
 class ANFrameNode;
-class ByteWriter;
 class DataStream;
 class MeshFrame;
 
@@ -65,8 +64,9 @@ public:
     // bone id at or above B, a bone name without its NUL or over 64 bytes, an influence on a vertex at
     // or above the vertex count.
     bool Read(DataStream& stream);
-    // Writes the skin block; false without skin information or combination table.
-    bool Write(ByteWriter& out) const;
+    // Writes the skin block; false without skin information or combination table,
+    // or when a write fails.
+    bool Write(DataStream& out) const;
 
     uint32_t BoneCount() const { return uint32_t(offsetMatrices.count); }
     // The record of combination i, null out of range.
