@@ -81,6 +81,37 @@ bool DataStream::OpenForWriting(LPCSTR path)
     return true;
 }
 
+void DataStream::OpenForWritingMemory()
+{
+    Close();
+    mode = kMemory;
+    openState = kWriting;
+}
+
+Blob* DataStream::TakeWritten()
+{
+    if (openState != kWriting || mode != kMemory)
+        return nullptr;
+    Blob* blob = Blob::WithTerminator(DWORD(m_written.size()));
+    if (blob && !m_written.empty())
+        std::memcpy(blob->data, m_written.data(), m_written.size());
+    Close();
+    return blob;
+}
+
+bool DataStream::WriteToMemory(const BYTE* bytes, DWORD length)
+{
+    // The written size must stay a DWORD, as every reader's sizes are.
+    if (length > UINT32_MAX - m_written.size())
+        return false;
+    try {
+        m_written.insert(m_written.end(), bytes, bytes + length);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 bool DataStream::Close()
 {
     bool ok = true;
@@ -92,11 +123,15 @@ bool DataStream::Close()
     cursor = 0;
     size = 0;
     base = nullptr;
+    m_written.clear();
+    m_written.shrink_to_fit();
     return ok;
 }
 
 long DataStream::Tell() const
 {
+    if (openState == kWriting && mode == kMemory)
+        return long(m_written.size());
     if (mode == kMemory || mode == kResource)
         return long(cursor);
     if (fileHandle >= 0)
@@ -180,6 +215,8 @@ bool DataStream::Write(const void* bytes, DWORD length)
     if (openState != kWriting || (length && !bytes))
         return false;
     const BYTE* from = static_cast<const BYTE*>(bytes);
+    if (mode == kMemory)
+        return WriteToMemory(from, length);
     while (length > 0) {
         const unsigned chunk = length > (1u << 30) ? (1u << 30) : length;
         const int written = _write(fileHandle, from, chunk);

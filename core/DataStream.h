@@ -13,6 +13,8 @@
 #include "core/TgaImage.h"
 #include "platform/win/types.h"
 
+#include <vector>
+
 // The most of a companion text that becomes the title.
 constexpr size_t kCompanionTextMax = 259;
 
@@ -32,6 +34,12 @@ public:
     bool Open(LPCSTR path, int mode, const void* blobOrType = nullptr);
     // Creates or truncates the file for writing; false when it cannot be created.
     bool OpenForWriting(LPCSTR path);
+    // Writes into memory in place of a file (the content makers build nested archives this way); the
+    // bytes are handed over by TakeWritten.
+    void OpenForWritingMemory();
+    // Closes a stream opened by OpenForWritingMemory and returns what was written, with a NUL after
+    // the bytes; null for any other stream or when memory runs out.
+    Blob* TakeWritten();
     // False when closing a written file failed (its last bytes may be lost).
     bool Close();
 
@@ -85,7 +93,10 @@ public:
     const BYTE* base = nullptr;
 
 private:
+    std::vector<BYTE> m_written;  // what a memory-writing stream holds
+
     bool ReadExact(void* buffer, DWORD length);
+    bool WriteToMemory(const BYTE* bytes, DWORD length);
     // Bytes from the position to the end; 0 when the position lies outside or the stream is not readable.
     uint64_t Remaining() const;
     bool ReadLength(DWORD* value);
