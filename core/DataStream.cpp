@@ -81,7 +81,7 @@ bool DataStream::OpenForWriting(LPCSTR path)
     return true;
 }
 
-void DataStream::OpenForWritingMemory()
+void DataStream::OpenMemoryForWriting()
 {
     Close();
     mode = kMemory;
@@ -90,26 +90,13 @@ void DataStream::OpenForWritingMemory()
 
 Blob* DataStream::TakeWritten()
 {
-    if (openState != kWriting || mode != kMemory)
+    if (mode != kMemory || openState != kWriting)
         return nullptr;
-    Blob* blob = Blob::WithTerminator(DWORD(m_written.size()));
-    if (blob && !m_written.empty())
-        std::memcpy(blob->data, m_written.data(), m_written.size());
+    Blob* blob = Blob::WithTerminator(DWORD(written_.size()));
+    if (blob && !written_.empty())
+        std::memcpy(blob->data, written_.data(), written_.size());
     Close();
     return blob;
-}
-
-bool DataStream::WriteToMemory(const BYTE* bytes, DWORD length)
-{
-    // The written size must stay a DWORD, as every reader's sizes are.
-    if (length > UINT32_MAX - m_written.size())
-        return false;
-    try {
-        m_written.insert(m_written.end(), bytes, bytes + length);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
 }
 
 bool DataStream::Close()
@@ -123,15 +110,13 @@ bool DataStream::Close()
     cursor = 0;
     size = 0;
     base = nullptr;
-    m_written.clear();
-    m_written.shrink_to_fit();
+    written_.clear();
+    written_.shrink_to_fit();
     return ok;
 }
 
 long DataStream::Tell() const
 {
-    if (openState == kWriting && mode == kMemory)
-        return long(m_written.size());
     if (mode == kMemory || mode == kResource)
         return long(cursor);
     if (fileHandle >= 0)
@@ -214,9 +199,23 @@ bool DataStream::Write(const void* bytes, DWORD length)
 {
     if (openState != kWriting || (length && !bytes))
         return false;
+    if (mode == kMemory) {
+        const uint64_t end = uint64_t(cursor) + length;
+        if (cursor < 0 || end > UINT32_MAX)
+            return false;
+        try {
+            if (end > written_.size())
+                written_.resize(size_t(end));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        if (length)
+            std::memcpy(written_.data() + cursor, bytes, length);
+        cursor = (long long)end;
+        size = DWORD(written_.size());
+        return true;
+    }
     const BYTE* from = static_cast<const BYTE*>(bytes);
-    if (mode == kMemory)
-        return WriteToMemory(from, length);
     while (length > 0) {
         const unsigned chunk = length > (1u << 30) ? (1u << 30) : length;
         const int written = _write(fileHandle, from, chunk);

@@ -34,11 +34,11 @@ public:
     bool Open(LPCSTR path, int mode, const void* blobOrType = nullptr);
     // Creates or truncates the file for writing; false when it cannot be created.
     bool OpenForWriting(LPCSTR path);
-    // Writes into memory in place of a file (the content makers build nested archives this way); the
-    // bytes are handed over by TakeWritten.
-    void OpenForWritingMemory();
-    // Closes a stream opened by OpenForWritingMemory and returns what was written, with a NUL after
-    // the bytes; null for any other stream or when memory runs out.
+    // Writes into a buffer of the stream's own, at the position (Seek works), growing it as needed; the
+    // makers of models and archives build their entries this way.
+    void OpenMemoryForWriting();
+    // What a memory stream wrote, as a new Blob with a NUL after the bytes, and the stream closed; null
+    // when the stream is not writing to memory or memory runs out.
     Blob* TakeWritten();
     // False when closing a written file failed (its last bytes may be lost).
     bool Close();
@@ -93,10 +93,9 @@ public:
     const BYTE* base = nullptr;
 
 private:
-    std::vector<BYTE> m_written;  // what a memory-writing stream holds
+    std::vector<BYTE> written_;  // the bytes of a memory stream opened for writing
 
     bool ReadExact(void* buffer, DWORD length);
-    bool WriteToMemory(const BYTE* bytes, DWORD length);
     // Bytes from the position to the end; 0 when the position lies outside or the stream is not readable.
     uint64_t Remaining() const;
     bool ReadLength(DWORD* value);

@@ -152,7 +152,7 @@ int PackWriter::Write(const char* path, bool nameHeader, bool forceVmf)
 Blob* PackWriter::WriteToMemory(const char* title)
 {
     DataStream out;
-    out.OpenForWritingMemory();
+    out.OpenMemoryForWriting();
     if (!WriteArchive(out, title))
         return nullptr;
     return out.TakeWritten();
