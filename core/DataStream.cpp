@@ -81,6 +81,24 @@ bool DataStream::OpenForWriting(LPCSTR path)
     return true;
 }
 
+void DataStream::OpenMemoryForWriting()
+{
+    Close();
+    mode = kMemory;
+    openState = kWriting;
+}
+
+Blob* DataStream::TakeWritten()
+{
+    if (mode != kMemory || openState != kWriting)
+        return nullptr;
+    Blob* blob = Blob::WithTerminator(DWORD(written_.size()));
+    if (blob && !written_.empty())
+        std::memcpy(blob->data, written_.data(), written_.size());
+    Close();
+    return blob;
+}
+
 bool DataStream::Close()
 {
     bool ok = true;
@@ -92,6 +110,8 @@ bool DataStream::Close()
     cursor = 0;
     size = 0;
     base = nullptr;
+    written_.clear();
+    written_.shrink_to_fit();
     return ok;
 }
 
@@ -179,6 +199,22 @@ bool DataStream::Write(const void* bytes, DWORD length)
 {
     if (openState != kWriting || (length && !bytes))
         return false;
+    if (mode == kMemory) {
+        const uint64_t end = uint64_t(cursor) + length;
+        if (cursor < 0 || end > UINT32_MAX)
+            return false;
+        try {
+            if (end > written_.size())
+                written_.resize(size_t(end));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        if (length)
+            std::memcpy(written_.data() + cursor, bytes, length);
+        cursor = (long long)end;
+        size = DWORD(written_.size());
+        return true;
+    }
     const BYTE* from = static_cast<const BYTE*>(bytes);
     while (length > 0) {
         const unsigned chunk = length > (1u << 30) ? (1u << 30) : length;

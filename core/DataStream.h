@@ -13,6 +13,8 @@
 #include "core/TgaImage.h"
 #include "platform/win/types.h"
 
+#include <vector>
+
 // The most of a companion text that becomes the title.
 constexpr size_t kCompanionTextMax = 259;
 
@@ -32,6 +34,12 @@ public:
     bool Open(LPCSTR path, int mode, const void* blobOrType = nullptr);
     // Creates or truncates the file for writing; false when it cannot be created.
     bool OpenForWriting(LPCSTR path);
+    // Writes into a buffer of the stream's own, at the position (Seek works), growing it as needed; the
+    // makers of models and archives build their entries this way.
+    void OpenMemoryForWriting();
+    // What a memory stream wrote, as a new Blob with a NUL after the bytes, and the stream closed; null
+    // when the stream is not writing to memory or memory runs out.
+    Blob* TakeWritten();
     // False when closing a written file failed (its last bytes may be lost).
     bool Close();
 
@@ -85,6 +93,8 @@ public:
     const BYTE* base = nullptr;
 
 private:
+    std::vector<BYTE> written_;  // the bytes of a memory stream opened for writing
+
     bool ReadExact(void* buffer, DWORD length);
     // Bytes from the position to the end; 0 when the position lies outside or the stream is not readable.
     uint64_t Remaining() const;

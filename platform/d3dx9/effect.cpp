@@ -36,16 +36,6 @@ struct Value {
     }
 };
 
-class Buffer final : public ComObject<ID3DXBuffer> {
-public:
-    explicit Buffer(std::string text) : text_(std::move(text)) {}
-    void* GetBufferPointer() override { return text_.data(); }
-    DWORD GetBufferSize() override { return DWORD(text_.size() + 1); }
-
-private:
-    std::string text_;
-};
-
 class EffectPool final : public ComObject<ID3DXEffectPool> {
 public:
     // The pool's value of a shared parameter, made on first sight; null when the name is already
@@ -658,10 +648,11 @@ private:
     std::unordered_map<uint32_t, std::vector<int>> locations_;
 };
 
+// The message with its NUL.
 void Report(ID3DXBuffer** errors, const std::string& message)
 {
-    if (errors)
-        *errors = new Buffer(message);
+    if (errors && SUCCEEDED(D3DXCreateBuffer(DWORD(message.size() + 1), errors)))
+        std::memcpy((*errors)->GetBufferPointer(), message.c_str(), message.size() + 1);
 }
 
 }  // namespace

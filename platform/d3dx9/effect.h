@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/buffer.h"
 #include "platform/d3dx9/d3dx9math.h"
 
 typedef const char* D3DXHANDLE;
@@ -17,12 +18,6 @@ struct D3DXEFFECT_DESC {
     UINT Techniques;
     UINT Functions;
 };
-
-struct ID3DXBuffer : IUnknown {
-    virtual void* GetBufferPointer() = 0;
-    virtual DWORD GetBufferSize() = 0;
-};
-typedef ID3DXBuffer* LPD3DXBUFFER;
 
 struct D3DXMACRO {
     const char* Name;

@@ -72,6 +72,42 @@ TEST(MemoryStream, OpenNeedsABlobAndReopeningResets)
     EXPECT_EQ(s.Read(&c, 1), -1);
 }
 
+TEST(MemoryStream, WritesGrowAtThePositionAndAreHandedOverAsABlob)
+{
+    DataStream w;
+    EXPECT_EQ(w.TakeWritten(), nullptr) << "nothing open";
+    w.OpenMemoryForWriting();
+    TextBlob first("first");
+    EXPECT_TRUE(w.WriteBlob(&first));
+    EXPECT_TRUE(w.PackAndWrite("zz", 2));
+    EXPECT_EQ(w.Tell(), long(4 + 5 + 9 + 2));
+    // A length patched in afterwards, as writers of unknown-length blocks do.
+    EXPECT_EQ(w.Seek(0, 0), 0);
+    EXPECT_TRUE(w.Write("\x06", 1));
+    EXPECT_EQ(w.Seek(0, 2), long(20));
+    EXPECT_TRUE(w.Write("!", 1));
+    char c;
+    EXPECT_EQ(w.Read(&c, 1), -1) << "a writing stream does not read";
+    Blob* written = w.TakeWritten();
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(w.openState, DataStream::kClosed);
+    ASSERT_EQ(written->size, 21u);
+    EXPECT_EQ(written->data[21], 0) << "handed over with a NUL, as reads make them";
+
+    DataStream r;
+    ASSERT_TRUE(r.Open(nullptr, DataStream::kMemory, written));
+    Blob* a = r.ReadBlob();
+    EXPECT_EQ(BytesOf(a), "firstP") << "the patched length takes in the packed block's flag";
+    delete a;
+    delete written;
+
+    DataStream reading;
+    TextBlob text("abc");
+    ASSERT_TRUE(reading.Open(nullptr, DataStream::kMemory, &text));
+    EXPECT_FALSE(reading.Write("x", 1));
+    EXPECT_EQ(reading.TakeWritten(), nullptr);
+}
+
 TEST(FileStream, WritesAndReadsBack)
 {
     TempFolder tmp;

@@ -6,11 +6,11 @@
 
 namespace tw::test {
 
-D3DPRESENT_PARAMETERS DeviceFixture::Parameters() const
+D3DPRESENT_PARAMETERS HeadlessParameters(UINT width, UINT height)
 {
     D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = kWidth;
-    p.BackBufferHeight = kHeight;
+    p.BackBufferWidth = width;
+    p.BackBufferHeight = height;
     p.BackBufferFormat = D3DFMT_X8R8G8B8;
     p.BackBufferCount = 1;
     p.SwapEffect = D3DSWAPEFFECT_DISCARD;
@@ -20,6 +20,8 @@ D3DPRESENT_PARAMETERS DeviceFixture::Parameters() const
     p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
     return p;
 }
+
+D3DPRESENT_PARAMETERS DeviceFixture::Parameters() const { return HeadlessParameters(kWidth, kHeight); }
 
 void DeviceFixture::SetUp()
 {
