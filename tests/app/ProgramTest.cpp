@@ -113,5 +113,6 @@ TEST_F(Program, AnInstanceThatDoesNotAnswerDelaysANewOneOnlyBriefly)
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // It cannot be asked anything, so it counts as not running.
     EXPECT_NE(line.find(", no other instance running\n"), std::string::npos) << line;
-    EXPECT_LT(seconds, 2.5);
+    // It used to take 12 s or more; a start on a loaded machine under the sanitizers takes about one.
+    EXPECT_LT(seconds, 4.0);
 }

@@ -51,6 +51,14 @@ public:
     std::vector<POINT> moves;
 };
 
+// The allocations the host libraries keep for the process (HostLeaks.cpp), for the leak checker of the
+// programs the tests start: on X11 these include the session bus's.
+extern "C" const char* __lsan_default_suppressions();
+std::string ProgramLeakOptions(const TempFolder& temp)
+{
+    return "suppressions=" + temp.Write("leaks.supp", __lsan_default_suppressions());
+}
+
 // A private home, config and runtime folder, and the display.
 class RealDisplay : public ::testing::Test {
 protected:
@@ -87,6 +95,7 @@ protected:
     PrivateRuntimeFolder m_runtime{m_temp.Path()};
     ScopedVariable m_home{"HOME", m_temp / "home"};
     ScopedVariable m_config{"XDG_CONFIG_HOME", m_temp / "config"};
+    ScopedVariable m_leaks{"LSAN_OPTIONS", ProgramLeakOptions(m_temp)};
 };
 
 // What the loop did while the test drove it from a timer of its own.
