@@ -251,6 +251,11 @@ bool PathString::SetDocumentsFolder(const char* subfolder)
     return path[0] != '\0';
 }
 
+bool IsPlainName(const char* name)
+{
+    return name && *name && !std::strpbrk(name, "\\/:") && !std::strstr(name, "..");
+}
+
 int AssignHeapString(char** text, int capacity, const char* source)
 {
     if (!text)

@@ -82,6 +82,9 @@ extern PathString g_BaseFolder;
 extern PathString g_UserFolder;
 extern PathString g_LastSettingsFolder;
 
+// A name that stays in the folder it is put in: not empty, without a "\" or "/" separator, a ":" or "..".
+bool IsPlainName(const char* name);
+
 // Makes *text a C-heap copy of source: a new buffer of exactly the size needed when there is none or
 // capacity is below it (the old one freed); a null source empties an existing buffer. Returns the
 // size needed (length + 1), 0 for a null source or when memory runs out (the old text then stays).
