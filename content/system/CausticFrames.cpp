@@ -22,23 +22,24 @@ void Splat(std::vector<float>& grid, int n, float x, float y, float weight)
     grid[size_t(y1) * n + x1] += weight * ax * ay;
 }
 
-// A small separable binomial blur (1 4 6 4 1), wrapping.
+// A light separable binomial blur (1 2 1), wrapping: it softens the splats' grain and keeps the
+// filaments thin.
 std::vector<float> Blur(const std::vector<float>& in, int n)
 {
-    const float k[5] = {1.f / 16, 4.f / 16, 6.f / 16, 4.f / 16, 1.f / 16};
+    const float k[3] = {1.f / 4, 2.f / 4, 1.f / 4};
     std::vector<float> across(in.size()), out(in.size());
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             float sum = 0.f;
-            for (int i = -2; i <= 2; ++i)
-                sum += k[i + 2] * in[size_t(y) * n + Wrap(x + i, n)];
+            for (int i = -1; i <= 1; ++i)
+                sum += k[i + 1] * in[size_t(y) * n + Wrap(x + i, n)];
             across[size_t(y) * n + x] = sum;
         }
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             float sum = 0.f;
-            for (int i = -2; i <= 2; ++i)
-                sum += k[i + 2] * across[size_t(Wrap(y + i, n)) * n + x];
+            for (int i = -1; i <= 1; ++i)
+                sum += k[i + 1] * across[size_t(Wrap(y + i, n)) * n + x];
             out[size_t(y) * n + x] = sum;
         }
     return out;

@@ -17,7 +17,7 @@ struct CausticWave {
 struct CausticSettings {
     int size = 128;            // frame side in texels
     int frames = 32;
-    int samplesPerTexel = 6;   // rays per texel side
+    int samplesPerTexel = 8;   // rays per texel side
     float depth = 0.5f;       // water depth below the surface, in tile units
     float refraction = 1.33f;  // index of water
     std::vector<CausticWave> waves;
