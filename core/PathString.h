@@ -65,9 +65,10 @@ public:
     // The Windows folder with a trailing backslash (empty when it does not fit).
     void SetWindowsFolder();
     // The documents folder with a trailing backslash, then subfolder with a trailing backslash, created
-    // when missing. When the subfolder does not fit within 260 characters the path is emptied and the
-    // result is false, so a caller never takes the documents folder itself for the subfolder. True
-    // when the path is not empty.
+    // when missing. When there is no documents folder, or the subfolder does not fit within 260
+    // characters, the path is emptied and the result is false, so a caller never takes the documents
+    // folder itself, or a path relative to the current folder, for the subfolder. True when the path is
+    // not empty.
     bool SetDocumentsFolder(const char* subfolder);
 
 private:
