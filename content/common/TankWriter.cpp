@@ -1,0 +1,115 @@
+#include "content/common/TankWriter.h"
+
+#include "core/Blob.h"
+
+#include <cstring>
+
+namespace {
+
+class Bytes {
+public:
+    template <typename T>
+    void Put(const T& value)
+    {
+        const auto* p = reinterpret_cast<const uint8_t*>(&value);
+        m_bytes.insert(m_bytes.end(), p, p + sizeof value);
+    }
+    void PutBytes(const void* data, size_t size)
+    {
+        const auto* p = static_cast<const uint8_t*>(data);
+        m_bytes.insert(m_bytes.end(), p, p + size);
+    }
+    // Length byte counting the NUL, then the text and its NUL; an empty text is the single byte 0.
+    bool PutName(const std::string& text)
+    {
+        if (text.size() + 1 > 255 || text.find('\0') != std::string::npos)
+            return false;
+        if (text.empty()) {
+            Put(uint8_t(0));
+            return true;
+        }
+        Put(uint8_t(text.size() + 1));
+        PutBytes(text.c_str(), text.size() + 1);
+        return true;
+    }
+    Blob* Take() const
+    {
+        Blob* blob = new Blob;
+        if (!blob->Assign(DWORD(m_bytes.size()), m_bytes.data())) {
+            delete blob;
+            return nullptr;
+        }
+        return blob;
+    }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
+}  // namespace
+
+Blob* WriteModelInfo(const std::vector<std::string>& models, const std::vector<TankObjectRecord>& objects)
+{
+    if (models.size() > 0xFFFF || objects.size() > 0xFFFF)
+        return nullptr;
+    Bytes out;
+    out.Put(uint16_t(models.size()));
+    for (const std::string& name : models)
+        if (name.empty() || !out.PutName(name))
+            return nullptr;
+    out.Put(uint16_t(objects.size()));
+    for (const TankObjectRecord& object : objects) {
+        if (object.model >= models.size())
+            return nullptr;
+        out.Put(uint8_t(1));
+        out.Put(object.type);
+        out.Put(object.model);
+        out.PutBytes(&object.world, sizeof(float) * 16);
+        if (!out.PutName(object.name))
+            return nullptr;
+        out.Put(uint32_t(1));
+        out.Put(uint8_t(object.drawLast ? 1 : 0));
+        if (object.type == TankObjectRecord::kWaterShadowType) {
+            out.Put(uint32_t(8));
+            out.Put(object.waterShadow[0]);
+            out.Put(object.waterShadow[1]);
+        }
+    }
+    return out.Take();
+}
+
+Blob* WriteTankParams(const TankParams& params)
+{
+    Bytes out;
+    out.PutBytes(&params, TankParams::Size);
+    return out.Take();
+}
+
+Blob* WriteSceneBoxes(const SceneBoxList& boxes)
+{
+    Bytes out;
+    out.Put(uint32_t(boxes.count));
+    for (const SceneBox* box : boxes) {
+        SceneBoxRecord record{};
+        const size_t length = strnlen(box->name, sizeof box->name);
+        if (length >= size_t(SceneBoxRecord::NameSize))
+            return nullptr;
+        std::memcpy(record.name, box->name, length);
+        record.value0 = box->value0;
+        record.value1 = box->value1;
+        record.value2 = box->value2;
+        record.value3 = box->value3;
+        std::memcpy(record.matrix, &box->matrix, sizeof record.matrix);
+        record.tagCount = box->tags.count;
+        out.Put(record);
+        for (const SceneBoxTag& tag : box->tags) {
+            if (strnlen(tag.key, sizeof tag.key) > 7)
+                return nullptr;
+            SceneBoxTag stored{};
+            std::memcpy(stored.key, tag.key, strnlen(tag.key, 7));
+            stored.value = tag.value;
+            out.Put(stored);
+        }
+    }
+    return out.Take();
+}
