@@ -3,6 +3,7 @@
 #include "core/Blob.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -19,19 +20,6 @@ public:
         const auto* p = static_cast<const uint8_t*>(data);
         m_bytes.insert(m_bytes.end(), p, p + size);
     }
-    // Length byte counting the NUL, then the text and its NUL; an empty text is the single byte 0.
-    bool PutName(const std::string& text)
-    {
-        if (text.size() + 1 > 255 || text.find('\0') != std::string::npos)
-            return false;
-        if (text.empty()) {
-            Put(uint8_t(0));
-            return true;
-        }
-        Put(uint8_t(text.size() + 1));
-        PutBytes(text.c_str(), text.size() + 1);
-        return true;
-    }
     Blob* Take() const
     {
         Blob* blob = new Blob;
@@ -47,36 +35,6 @@ private:
 };
 
 }  // namespace
-
-Blob* WriteModelInfo(const std::vector<std::string>& models, const std::vector<TankObjectRecord>& objects)
-{
-    if (models.size() > 0xFFFF || objects.size() > 0xFFFF)
-        return nullptr;
-    Bytes out;
-    out.Put(uint16_t(models.size()));
-    for (const std::string& name : models)
-        if (name.empty() || !out.PutName(name))
-            return nullptr;
-    out.Put(uint16_t(objects.size()));
-    for (const TankObjectRecord& object : objects) {
-        if (object.model >= models.size())
-            return nullptr;
-        out.Put(uint8_t(1));
-        out.Put(object.type);
-        out.Put(object.model);
-        out.PutBytes(&object.world, sizeof(float) * 16);
-        if (!out.PutName(object.name))
-            return nullptr;
-        out.Put(uint32_t(1));
-        out.Put(uint8_t(object.drawLast ? 1 : 0));
-        if (object.type == TankObjectRecord::kWaterShadowType) {
-            out.Put(uint32_t(8));
-            out.Put(object.waterShadow[0]);
-            out.Put(object.waterShadow[1]);
-        }
-    }
-    return out.Take();
-}
 
 Blob* WriteTankParams(const TankParams& params)
 {

@@ -10,11 +10,6 @@
 
 namespace {
 
-std::string Bytes(const Blob* blob) { return blob ? std::string(reinterpret_cast<const char*>(blob->data), blob->size) : ""; }
-
-template <typename T>
-std::string Raw(const T& value) { return std::string(reinterpret_cast<const char*>(&value), sizeof value); }
-
 TEST(TankWriter, ParameterBlocksAreAlwaysWhole)
 {
     TankParams params{};
@@ -71,40 +66,6 @@ TEST(TankWriter, MarkerBoxesReadBackWithTheirValuesAndTags)
 
     std::memset(boxes[1]->name, 'n', SceneBoxRecord::NameSize);
     EXPECT_EQ(WriteSceneBoxes(boxes), nullptr) << "a name with no room for its NUL";
-}
-
-TEST(TankWriter, ModelInfoHoldsNamesAndRecordsInTheirLayout)
-{
-    TankObjectRecord sand;
-    sand.type = TankObjectRecord::kWaterShadowType;
-    sand.model = 1;
-    sand.name = "sand";
-    sand.waterShadow[0] = 0.4f;
-    sand.waterShadow[1] = 0.5f;
-    TankObjectRecord glass;
-    glass.model = 0;
-    glass.drawLast = true;
-    D3DXMatrixTranslation(&glass.world, 1, 2, 3);
-    std::unique_ptr<Blob> bytes(WriteModelInfo({"t2glass", "t2sand"}, {sand, glass}));
-    ASSERT_TRUE(bytes);
-
-    std::string expected;
-    expected += Raw(uint16_t(2));
-    expected += std::string("\x08t2glass\0", 9) + std::string("\x07t2sand\0", 8);
-    expected += Raw(uint16_t(2));
-    expected += std::string("\x01\x0C", 2) + Raw(uint16_t(1)) + Raw(sand.world);
-    expected += std::string("\x05sand\0", 6) + Raw(uint32_t(1)) + std::string(1, '\0');
-    expected += Raw(uint32_t(8)) + Raw(0.4f) + Raw(0.5f);
-    expected += std::string("\x01\x00", 2) + Raw(uint16_t(0)) + Raw(glass.world);
-    expected += std::string(1, '\0') + Raw(uint32_t(1)) + std::string(1, '\1');
-    EXPECT_EQ(Bytes(bytes.get()), expected);
-
-    glass.model = 2;
-    EXPECT_EQ(WriteModelInfo({"t2glass", "t2sand"}, {glass}), nullptr) << "a model past the names";
-    EXPECT_EQ(WriteModelInfo({""}, {}), nullptr) << "an empty model name";
-    glass.model = 0;
-    glass.name = std::string(255, 'x');
-    EXPECT_EQ(WriteModelInfo({"t2glass"}, {glass}), nullptr) << "a name past its length byte";
 }
 
 }  // namespace
