@@ -21,6 +21,8 @@ public:
     SaverApp();
     ~SaverApp() override = default;
 
+    // In Program mode the window is windowed or full screen, and placed, as the settings say.
+    HRESULT Create(HINSTANCE instance) override;
     HRESULT InitDeviceObjects() override;
     LRESULT MsgProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
     // Clears the whole target in black.
@@ -44,6 +46,8 @@ public:
     bool FindOtherInstance(int activate);
     int ClassifyOtherInstance(HWND window);
     void ReleaseExitSemaphore(int always);
+    // Program mode only: the settings' windowed flag and window rectangle from the window.
+    void StoreWindowRect();
 
     int GetRunMode() const { return m_runMode; }
     HWND GetHostWindow() const { return m_hostWindow; }
