@@ -1,2 +1,5 @@
 tw_resources(${TEST_TARGET}
   TestAtt.x RCDATA data/att.x)
+# Collision meshes are read from buffers of the headless device of the Direct3D tests.
+target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/platform/d3d9/DeviceFixture.cpp
+                                      ${CMAKE_SOURCE_DIR}/tests/platform/d3d9/HostLeaks.cpp)
