@@ -12,3 +12,4 @@ target_link_libraries(${TEST_TARGET} PRIVATE PkgConfig::TEST_PNG PkgConfig::TEST
 add_dependencies(${TEST_TARGET} effects)
 target_compile_definitions(${TEST_TARGET} PRIVATE TW_PROGRAM_DIR="${TW_PROGRAM_DIR}"
                                                   TW_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+add_dependencies(${TEST_TARGET} system_archive)
