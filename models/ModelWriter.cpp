@@ -1,5 +1,6 @@
 #include "models/ModelWriter.h"
 
+#include "core/Blob.h"
 #include "core/DataStream.h"
 #include "models/ANController.h"
 #include "models/ANKeyTrack.h"
@@ -8,6 +9,8 @@
 #include "models/ModelFlags.h"
 #include "models/PointSetList.h"
 #include "models/SkinData.h"
+
+#include <memory>
 
 namespace {
 
@@ -31,6 +34,16 @@ bool PutShortText(DataStream& out, const std::string& text)
 bool PutBlock(DataStream& out, const std::vector<uint8_t>& bytes)
 {
     return Put(out, uint32_t(bytes.size())) && PutArray(out, bytes);
+}
+
+bool PutPartControllers(DataStream& out, const std::vector<PartControllerRecord>& records)
+{
+    DataStream block;
+    block.OpenMemoryForWriting();
+    if (!WritePartControllers(block, records))
+        return false;
+    std::unique_ptr<Blob> bytes(block.TakeWritten());
+    return bytes && Put(out, uint32_t(bytes->size)) && out.Write(bytes->data, bytes->size);
 }
 
 // What the reader would refuse, found before anything is written.
@@ -115,7 +128,7 @@ bool WriteNode(DataStream& out, const ModelNode& node, const ModelNode* sibling,
     if (flags & kNodePointSets)
         ok = ok && node.pointSets->Write(out);
     if (flags & kNodePartControllers)
-        ok = ok && Put(out, *node.partControllerTag) && PutBlock(out, node.partControllers);
+        ok = ok && Put(out, *node.partControllerTag) && PutPartControllers(out, node.partControllers);
     if (flags & kNodeChild)
         ok = ok && WriteChildren(out, node.children, depth + 1, nodesLeft);
     if (sibling) {

@@ -4,6 +4,7 @@
 
 #include "core/AxisBox.h"
 #include "models/MeshMaterial.h"
+#include "models/PartControllerSet.h"
 #include "platform/d3dx9/d3dx9.h"
 
 #include <cstdint>
@@ -53,9 +54,9 @@ struct ModelNode {
     const PointSetList* pointSets = nullptr;
     // The sway record's bytes (64 for a whole record); none when empty.
     std::vector<uint8_t> sway;
-    // The part-controller block (PartControllerSet's format) with its tag.
+    // The part-controller block with its tag ("DEFO" for animated decor).
     std::optional<uint32_t> partControllerTag;
-    std::vector<uint8_t> partControllers;
+    std::vector<PartControllerRecord> partControllers;
     std::vector<ModelNode> children;
 
     // The flags the node is written with.

@@ -79,7 +79,7 @@ struct SampleModel {
             root.sway.push_back(uint8_t(i * 3));
         root.pointSets = pointSets.get();
         root.partControllerTag = 0x4F464544;  // "DEFO"
-        root.partControllers = {1, 2, 3, 4, 5};
+        root.partControllers = {{"mo", kPartMorph, 0, PartControllerRecord::ParamsOf(MorphParams())}};
 
         ModelNode child;
         child.name = "Kelp";
@@ -200,7 +200,11 @@ TEST_F(ModelEntryTest, WrittenModelsReadBackFieldForField)
     EXPECT_EQ(std::memcmp(root->sway.get(), node.sway.data(), 64), 0);
     EXPECT_EQ(root->partControllerTag, *node.partControllerTag);
     ASSERT_NE(root->partControllerData, nullptr);
-    EXPECT_EQ(BytesOf(root->partControllerData.get()), std::string("\1\2\3\4\5"));
+    DataStream block;
+    block.OpenMemoryForWriting();
+    ASSERT_TRUE(WritePartControllers(block, node.partControllers));
+    std::unique_ptr<Blob> written(block.TakeWritten());
+    EXPECT_EQ(BytesOf(root->partControllerData.get()), BytesOf(written.get()));
 
     ASSERT_NE(root->pointSets, nullptr);
     EXPECT_EQ(root->pointSets->owner, root);
@@ -365,7 +369,7 @@ TEST_F(ModelEntryTest, CorruptedBlocksLoadAsNothing)
         {"a point-set count beyond the entry",
          [&](std::string& e) { return Patch(e, Raw(2u) + "\x02mo", Raw(0x01000000u) + "\x02mo"); }},
         {"a part-controller length beyond the entry",
-         [&](std::string& e) { return Patch(e, Raw(5u) + "\x01\x02\x03\x04\x05", Raw(0x10000005u) + "\x01\x02\x03\x04\x05"); }},
+         [&](std::string& e) { return Patch(e, Raw(37u) + Raw(1u) + "\x02mo", Raw(0x10000025u) + Raw(1u) + "\x02mo"); }},
     };
     const std::string entry = EntryOf(root);
     ASSERT_NE(Read(entry), nullptr);
