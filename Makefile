@@ -1,4 +1,4 @@
-# make run: install what is missing, build, make the content, run the aquarium in a window.
+# make run: install what is missing, build, make the content, run the aquarium as the Program window.
 # make test: install what is missing, build, run every test, then again under the sanitizers.
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=

@@ -1,5 +1,8 @@
 #include "app/AquariumApp.h"
 
+#include "core/UserSettings.h"
+#include "render/DXDeviceList.h"
+
 AquariumApp::AquariumApp()
 {
     m_windowClassName = "Marelune Tidewren Class";
@@ -12,9 +15,25 @@ AquariumApp::AquariumApp()
 
 HRESULT AquariumApp::Create(HINSTANCE instance)
 {
+    g_Settings->Load(nullptr);
+    // Extra monitors are never used.
+    g_DeviceList.cap = 1;
     if (ConfigureStart)
-        m_windowed = 0;
+        g_Settings->flags.low &= ~UserFlag::Windowed;
+    m_topmost = (g_Settings->flags.low & UserFlag::Topmost) ? 1 : 0;
     return SaverApp::Create(instance);
+}
+
+void AquariumApp::FinalCleanup()
+{
+    if (m_savedOnce)
+        return;
+    m_savedOnce = 1;
+    if (m_runMode != RunMode::Preview) {
+        StoreWindowRect();
+        g_Settings->Save(nullptr);
+    }
+    SaverApp::FinalCleanup();
 }
 
 HRESULT AquariumApp::Render()

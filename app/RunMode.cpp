@@ -5,15 +5,26 @@
 #include <cstdint>
 
 namespace {
-// The decimal number at the first digit after text; 0 without one, or when it passes the LONG range
-// (a window number that cannot be one).
+int DigitValue(char c, int base)
+{
+    int value = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99;
+    return value < base ? value : -1;
+}
+
+// The number at the first digit after text: decimal, or hexadecimal after "0x" as X11 tools print window
+// numbers; 0 without one, or when it passes the LONG range (a window number that cannot be one).
 uintptr_t ReadWindowNumber(const char* text)
 {
     while (*text && (*text < '0' || *text > '9'))
         ++text;
+    int base = 10;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && DigitValue(text[2], 16) >= 0) {
+        base = 16;
+        text += 2;
+    }
     uint64_t value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text) {
-        value = value * 10 + static_cast<uint64_t>(*text - '0');
+    for (int digit; (digit = DigitValue(*text, base)) >= 0; ++text) {
+        value = value * uint64_t(base) + uint64_t(digit);
         if (value > 0x7FFFFFFF)
             return 0;
     }

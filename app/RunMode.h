@@ -19,7 +19,7 @@ enum : int {
 void ParseSaverCommandLine(int* mode, HWND* hostWindow);
 // The same for a given command line: the program name is skipped (a quoted one to its closing quote,
 // or to the end of the line without one), then the letter after the first "/" or "-" decides. Window
-// numbers beyond the 32-bit LONG range read as 0.
+// numbers are decimal, or hexadecimal after "0x"; beyond the 32-bit LONG range they read as 0.
 void ParseSaverCommandLineText(const char* commandLine, int* mode, HWND* hostWindow);
 
 // The mode's name as the start-up report shows it.

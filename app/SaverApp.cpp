@@ -2,8 +2,13 @@
 
 #include "core/PathString.h"
 #include "core/RegistryKey.h"
+#include "core/RuntimeSettings.h"
+#include "core/UserSettings.h"
 #include "core/WindowsHelpers.h"
 #include "platform/win/windows.h"
+#include "render/DXEnumeration.h"
+#include "render/DeviceCaps.h"
+#include "render/TextureCache.h"
 
 #include <cstdio>
 
@@ -135,8 +140,42 @@ bool SaverApp::Start(HINSTANCE instance)
     return SUCCEEDED(Create(instance));
 }
 
+HRESULT SaverApp::Create(HINSTANCE instance)
+{
+    if (m_runMode == RunMode::Program) {
+        m_windowed = (g_Settings->flags.low & UserFlag::Windowed) ? 1 : 0;
+        m_clientRect = {g_Settings->windowLeft, g_Settings->windowTop, g_Settings->windowLeft + g_Settings->windowWidth,
+                        g_Settings->windowTop + g_Settings->windowHeight};
+    }
+    HRESULT hr = DXApplication::Create(instance);
+    if (SUCCEEDED(hr) && !m_windowed) {
+        m_mouseX = int(m_backBufferDesc.Width / 2);
+        m_mouseY = int(m_backBufferDesc.Height / 2);
+        SetCursorPos(m_mouseX, m_mouseY);
+    }
+    return hr;
+}
+
 HRESULT SaverApp::InitDeviceObjects()
 {
+    HRESULT hr = DXApplication::InitDeviceObjects();
+    if (FAILED(hr))
+        return hr;
+    bool software = g_CurrentAdapter && g_CurrentAdapter->selection.vertexProcessingType == 0;
+    g_DeviceCaps.flags = software ? (g_DeviceCaps.flags | DeviceCaps::kSoftwareVertexProcessing)
+                                  : (g_DeviceCaps.flags & ~DeviceCaps::kSoftwareVertexProcessing);
+    g_DeviceCaps.Set(m_caps);
+    if (g_DeviceCaps.shaderLevel < 2) {
+        // Without the shader paths that use them, companion maps are not loaded at all.
+        g_TextureCache.SetCompanionSuffix(nullptr);
+        g_Settings->flags.low &= ~UserFlag::BumpMapping;
+    }
+    // Another instance knows a Desktop-mode window by this title.
+    if (m_runMode == RunMode::Desktop) {
+        PathString title;
+        title.Format("%s%s", m_windowTitle, kDesktopTitleSuffix);
+        SetWindowTextA(m_mainWindow, title.path);
+    }
     // The content starts from the loop, once the device objects exist.
     if (m_mainWindow)
         PostMessageA(m_mainWindow, WM_APP_DEVICE_READY, 0, 0);
@@ -162,6 +201,18 @@ HRESULT SaverApp::Clear()
     if (!m_device)
         return D3DERR_INVALIDCALL;
     return m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+}
+
+void SaverApp::StoreWindowRect()
+{
+    if (m_runMode != RunMode::Program)
+        return;
+    g_Settings->flags.Set(UserFlag::Windowed, 0, m_windowed);
+    // The framework keeps the windowed placement in these while the view is full screen.
+    g_Settings->windowLeft = m_windowRect.left;
+    g_Settings->windowTop = m_windowRect.top;
+    g_Settings->windowWidth = m_clientRect.right;
+    g_Settings->windowHeight = m_clientRect.bottom;
 }
 
 void SaverApp::StartRenderTimer()
@@ -251,4 +302,75 @@ std::string SaverApp::DescribeStartup() const
     if (m_otherAction == OtherInstanceAction::NoneFound || m_otherAction == OtherInstanceAction::Closed)
         line += ", program folder " + Shown(g_BaseFolder.path) + ", user-data folder " + Shown(g_UserFolder.path);
     return line + ", " + other;
+}
+
+bool SaverApp::LoadScene(const char*, int) { return false; }
+
+bool SaverApp::LoadSceneIfChanged(const char* name)
+{
+    if (!name || lstrcmpiA(name, g_Settings->tankName) == 0)
+        return false;
+    LoadScene(name, 0);
+    return true;
+}
+
+void SaverApp::PeriodicTick(int) {}
+
+void SaverApp::BeginFadeOut()
+{
+    if (m_fadeState == -1)
+        return;
+    m_fadeElapsed = m_fadeState == 1 ? g_Runtime->fadeTime - m_fadeElapsed : 0.f;
+    m_fadeState = -1;
+}
+
+void SaverApp::BeginFadeIn()
+{
+    m_fadeState = 1;
+    m_fadeElapsed = 0.f;
+}
+
+void SaverApp::UpdateFade(float dt)
+{
+    if (m_fadeState == 0)
+        return;
+    const float fadeTime = g_Runtime->fadeTime;
+    m_fadeElapsed += dt;
+    if (m_fadeElapsed > fadeTime) {
+        if (m_fadeState == 1) {
+            m_fadeState = 0;
+            return;
+        }
+        OnFadeOutComplete();
+    }
+    const float share = fadeTime > 0.f ? m_fadeElapsed / fadeTime : 1.f;
+    m_fadeQuad.SetAlpha(m_fadeState == -1 ? share : 1.f - share, true);
+}
+
+void SaverApp::OnFadeOutComplete() { BeginFadeIn(); }
+
+void SaverApp::ResetFade()
+{
+    m_fadeState = 0;
+    m_fadeElapsed = 0.f;
+    m_fadeQuad.SetAlpha(0.f, true);
+}
+
+void SaverApp::ComputeLetterbox(int aspectMode)
+{
+    const LONG width = LONG(m_backBufferDesc.Width), height = LONG(m_backBufferDesc.Height);
+    m_letterbox = {0, 0, width, height};
+    const LONG k = aspectMode == 1 ? 10 : 9;
+    if (aspectMode != 1 && aspectMode != 2 && 16 * height >= 9 * width)
+        return;
+    const LONG diff = k * width - 16 * height;
+    if (diff > 0) {
+        const LONG newWidth = 16 * height / k;
+        m_letterbox.left = (width - newWidth) / 2;
+        m_letterbox.right = m_letterbox.left + newWidth;
+    } else if (diff < 0) {
+        const LONG newHeight = k * width / 16;
+        m_letterbox.top = (height - newHeight) / 2;
+        m_letterbox.bottom = m_letterbox.top + newHeight;
+    }
 }

@@ -7,6 +7,7 @@
 #include "platform/win/types.h"
 #include "platform/win/window.h"
 #include "render/DXApplication.h"
+#include "render/FadeQuad.h"
 
 #include <string>
 
@@ -21,6 +22,8 @@ public:
     SaverApp();
     ~SaverApp() override = default;
 
+    // In Program mode the window is windowed or full screen, and placed, as the settings say.
+    HRESULT Create(HINSTANCE instance) override;
     HRESULT InitDeviceObjects() override;
     LRESULT MsgProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
     // Clears the whole target in black.
@@ -41,9 +44,35 @@ public:
     virtual int RunSaver();
     virtual void RelaunchOnExit();
 
+    // A tank by name; nothing to load at this level.
+    virtual bool LoadScene(const char* name, int apply);
+    // False when name is the current tank (ignoring case); else LoadScene (name, 0) and true.
+    bool LoadSceneIfChanged(const char* name);
+    // The once-a-second work; busy while the GUI is open or moving.
+    virtual void PeriodicTick(int busy);
+
+    // The fade to black around a tank change, over the runtime record's fade time. A fade-out is
+    // ignored while one runs; begun during a fade-in it darkens on from the brightness reached.
+    void BeginFadeOut();
+    void BeginFadeIn();
+    // Advances a running fade: a fade-in that ends stops (the quad keeps its alpha and is no longer
+    // drawn); a fade-out that ends calls OnFadeOutComplete. Then the quad's alpha follows the fade.
+    void UpdateFade(float dt);
+    // When the screen is black: here only the fade-in.
+    virtual void OnFadeOutComplete();
+    virtual void ResetFade();
+    bool IsFading() const { return m_fadeState != 0; }
+
+    // The part of the back buffer the scene uses: aspect mode 1 is 16:10, 2 is 16:9, any other the whole
+    // back buffer unless that is wider than 16:9; a band centred across the other direction.
+    void ComputeLetterbox(int aspectMode);
+    const RECT& Letterbox() const { return m_letterbox; }
+
     bool FindOtherInstance(int activate);
     int ClassifyOtherInstance(HWND window);
     void ReleaseExitSemaphore(int always);
+    // Program mode only: the settings' windowed flag and window rectangle from the window.
+    void StoreWindowRect();
 
     int GetRunMode() const { return m_runMode; }
     HWND GetHostWindow() const { return m_hostWindow; }
@@ -62,6 +91,11 @@ protected:
     int m_relaunchKind = 0;       // the run mode to start again in at exit; 0 = none
     const char* m_saverFileName = nullptr;
     int m_keyboardInput = 0;
+
+    int m_fadeState = 0;  // 1 fading in from black, -1 fading out to black, 0 none
+    float m_fadeElapsed = 0.f;
+    FadeQuad m_fadeQuad;
+    RECT m_letterbox{};  // back-buffer pixels
 
     OtherInstanceAction m_otherAction = OtherInstanceAction::NoneFound;
     int m_otherKind = OtherInstanceKind::Unknown;

@@ -141,12 +141,28 @@ int PackWriter::Write(const char* path, bool nameHeader, bool forceVmf)
     DataStream out;
     if (!out.OpenForWriting(target.path))
         return 0;
+    bool ok = WriteArchive(out, nameHeader ? target.BaseName(false) : nullptr);
+    ok = out.Close() && ok;
+    // A cut-off archive would read as broken: none is left behind.
+    if (!ok)
+        DeleteFileA(target.path);
+    return ok ? 1 : 0;
+}
 
+Blob* PackWriter::WriteToMemory(const char* title)
+{
+    DataStream out;
+    out.OpenMemoryForWriting();
+    if (!WriteArchive(out, title))
+        return nullptr;
+    return out.TakeWritten();
+}
+
+bool PackWriter::WriteArchive(DataStream& out, const char* title)
+{
     m_header = {};
-    if (nameHeader) {
-        const char* title = target.BaseName(false);
+    if (title)
         std::memcpy(m_header.name, title, PackNameLength(title, PackNameSize));
-    }
 
     // The used slots move down over the free ones, keeping their order.
     int used = 0;
@@ -210,9 +226,5 @@ int PackWriter::Write(const char* path, bool nameHeader, bool forceVmf)
     }
     for (PackedBlock* block : blocks)
         delete block;
-    ok = out.Close() && ok;
-    // A cut-off archive would read as broken: none is left behind.
-    if (!ok)
-        DeleteFileA(target.path);
-    return ok ? 1 : 0;
+    return ok;
 }

@@ -8,6 +8,7 @@
 #include "core/PackFile.h"
 
 struct Blob;
+class DataStream;
 
 class PackWriter {
 public:
@@ -33,12 +34,19 @@ public:
     // Writes the archive; the header holds the written file's title with nameHeader. 0 for a null path,
     // a file that cannot be created or a write that fails (the cut-off file is then removed), else 1.
     int Write(const char* path, bool nameHeader, bool forceVmf);
+    // The archive as it would be written, in memory (a nested archive's bytes); the header holds title,
+    // or no name when title is null. Null when memory runs out.
+    Blob* WriteToMemory(const char* title);
     void Clear();
 
     int UsedCount() const { return m_used; }
     int SlotCapacity() const { return m_capacity; }
 
 private:
+    // The header named title (or unnamed for null), the directory and every entry's block, in slot
+    // order; false when anything fails.
+    bool WriteArchive(DataStream& out, const char* title);
+
     int32_t m_capacity = 0;
     PackHeader m_header = {};
     DynArray<PackEntry> m_slots;  // capacity of them; a free slot is all zeros

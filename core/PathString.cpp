@@ -235,6 +235,10 @@ bool PathString::SetDocumentsFolder(const char* subfolder)
         }
         FreeLibrary(library);
     }
+    // Without a documents folder the subfolder alone would be a path relative to wherever the program
+    // runs: the caller falls back to a folder it knows instead.
+    if (!path[0])
+        return false;
     if (subfolder && *subfolder) {
         // The subfolder and its backslash must both fit: the documents folder alone would name the
         // wrong folder (deleting the saved data would then empty the documents folder).
@@ -249,6 +253,11 @@ bool PathString::SetDocumentsFolder(const char* subfolder)
         CreateDirectoryA(path, nullptr);
     }
     return path[0] != '\0';
+}
+
+bool IsPlainName(const char* name)
+{
+    return name && *name && !std::strpbrk(name, "\\/:") && !std::strstr(name, "..");
 }
 
 int AssignHeapString(char** text, int capacity, const char* source)

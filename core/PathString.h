@@ -65,9 +65,10 @@ public:
     // The Windows folder with a trailing backslash (empty when it does not fit).
     void SetWindowsFolder();
     // The documents folder with a trailing backslash, then subfolder with a trailing backslash, created
-    // when missing. When the subfolder does not fit within 260 characters the path is emptied and the
-    // result is false, so a caller never takes the documents folder itself for the subfolder. True
-    // when the path is not empty.
+    // when missing. When there is no documents folder, or the subfolder does not fit within 260
+    // characters, the path is emptied and the result is false, so a caller never takes the documents
+    // folder itself, or a path relative to the current folder, for the subfolder. True when the path is
+    // not empty.
     bool SetDocumentsFolder(const char* subfolder);
 
 private:
@@ -81,6 +82,9 @@ static_assert(sizeof(PathString) == 522);
 extern PathString g_BaseFolder;
 extern PathString g_UserFolder;
 extern PathString g_LastSettingsFolder;
+
+// A name that stays in the folder it is put in: not empty, without a "\" or "/" separator, a ":" or "..".
+bool IsPlainName(const char* name);
 
 // Makes *text a C-heap copy of source: a new buffer of exactly the size needed when there is none or
 // capacity is below it (the old one freed); a null source empties an existing buffer. Returns the

@@ -1,5 +1,6 @@
 #include "core/PerlinNoise.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -53,26 +54,32 @@ double PerlinGradient(int hash, double x, double y, double z)
     return ((h & 1) == 0 ? u : -u) + ((h & 2) == 0 ? v : -v);
 }
 
-double PerlinNoise(double x, double y, double z)
+double PerlinNoise(double x, double y, double z) { return PerlinNoisePeriodic(x, y, z, 256, 256, 256); }
+
+double PerlinNoisePeriodic(double x, double y, double z, int periodX, int periodY, int periodZ)
 {
     const std::array<int, 512>& p = Doubled();
     const double fx = std::floor(x), fy = std::floor(y), fz = std::floor(z);
-    // The cell, wrapped to 0..255 also for negative coordinates.
-    const int X = static_cast<int>(static_cast<long long>(fx) & 255);
-    const int Y = static_cast<int>(static_cast<long long>(fy) & 255);
-    const int Z = static_cast<int>(static_cast<long long>(fz) & 255);
+    // The cell and its far corner, wrapped to the period also for negative coordinates.
+    auto wrap = [](double cell, int period) {
+        const long long n = std::clamp(period, 1, 256);
+        const long long c = static_cast<long long>(cell) % n;
+        return static_cast<int>(c < 0 ? c + n : c);
+    };
+    const int X = wrap(fx, periodX), Y = wrap(fy, periodY), Z = wrap(fz, periodZ);
+    const int X1 = wrap(fx + 1, periodX), Y1 = wrap(fy + 1, periodY), Z1 = wrap(fz + 1, periodZ);
     x -= fx;
     y -= fy;
     z -= fz;
     const double u = Fade(x), v = Fade(y), w = Fade(z);
-    const int A = p[X] + Y, AA = p[A] + Z, AB = p[A + 1] + Z;
-    const int B = p[X + 1] + Y, BA = p[B] + Z, BB = p[B + 1] + Z;
+    const int A = p[X] + Y, AA = p[A] + Z, AB = p[p[X] + Y1] + Z;
+    const int B = p[X1] + Y, BA = p[B] + Z, BB = p[p[X1] + Y1] + Z;
+    const int AA1 = p[A] + Z1, AB1 = p[p[X] + Y1] + Z1, BA1 = p[B] + Z1, BB1 = p[p[X1] + Y1] + Z1;
     return Lerp(w,
                 Lerp(v, Lerp(u, PerlinGradient(p[AA], x, y, z), PerlinGradient(p[BA], x - 1, y, z)),
                      Lerp(u, PerlinGradient(p[AB], x, y - 1, z), PerlinGradient(p[BB], x - 1, y - 1, z))),
-                Lerp(v, Lerp(u, PerlinGradient(p[AA + 1], x, y, z - 1), PerlinGradient(p[BA + 1], x - 1, y, z - 1)),
-                     Lerp(u, PerlinGradient(p[AB + 1], x, y - 1, z - 1),
-                          PerlinGradient(p[BB + 1], x - 1, y - 1, z - 1))));
+                Lerp(v, Lerp(u, PerlinGradient(p[AA1], x, y, z - 1), PerlinGradient(p[BA1], x - 1, y, z - 1)),
+                     Lerp(u, PerlinGradient(p[AB1], x, y - 1, z - 1), PerlinGradient(p[BB1], x - 1, y - 1, z - 1))));
 }
 
 double PerlinTurbulence(double x, double y, double z, double frequency)

@@ -9,6 +9,7 @@
 #include "core/PathString.h"
 #include "core/RuntimeSettings.h"
 #include "core/TimeText.h"
+#include "core/WindowsHelpers.h"
 #include "platform/win/files.h"
 #include "platform/win/metrics.h"
 
@@ -27,12 +28,11 @@ constexpr COLORREF kDefaultBackground[LightingSettings::PresetCount][2] = {
 constexpr int kMinWindowWidth = 320;
 constexpr int kMinWindowHeight = 200;
 
-// Copies at most size - 1 characters and zero-fills the rest of the field.
+// Copies at most size - 1 bytes, cut at a character boundary, and zero-fills the rest of the field.
 void SetField(char* field, size_t size, const char* text)
 {
     std::memset(field, 0, size);
-    if (text)
-        std::strncpy(field, text, size - 1);
+    CopyBounded(field, text, int(size));
 }
 
 template <typename T>
@@ -79,7 +79,7 @@ void UserSettings::SetDefaults(int screenWidth, int screenHeight)
     sound.volume = 100;
     sound.SetName("Water");
     SetField(skin, sizeof skin, "Layout01");
-    SetField(tankName, sizeof tankName, "TWTank02");
+    SetTankName(kDefaultTankName);
     std::copy(std::begin(kDefaultFish), std::end(kDefaultFish), fishSlots);
     lighting.holdInterval = 20;
     lighting.ambientPercent = 25;
@@ -163,9 +163,17 @@ void UserSettings::ClampToRanges()
     ClampSlider(cameraFollowInterval, RuntimeSettings::CameraFollowMinimum);
     ClampSlider(lighting.holdInterval, RuntimeSettings::LightHoldMinimum);
     ClampSlider(photos.interval, RuntimeSettings::PhotoMinimum);
-    skin[sizeof skin - 1] = 0;
-    tankName[sizeof tankName - 1] = 0;
-    sound.name[sizeof sound.name - 1] = 0;
+    TerminateWithin(skin, sizeof skin);
+    TerminateWithin(tankName, sizeof tankName);
+    TerminateWithin(sound.name, sizeof sound.name);
+    // The tank is opened as "Scene\" + name: a name that reaches into another folder is not one.
+    if (!IsPlainName(tankName))
+        SetTankName(kDefaultTankName);
+}
+
+void UserSettings::SetTankName(const char* name)
+{
+    SetField(tankName, sizeof tankName, name);
 }
 
 namespace {
@@ -206,10 +214,12 @@ bool UserSettings::Save(const char* path) const
     PathString target;
     if (!SettingsPath(target, path))
         return false;
+    // The temporary file's name is the target's with its last character changed, so it fits wherever
+    // the target's does.
     PathString temporary;
     temporary.Set(target.path);
-    if (!temporary.Append(".tmp"))
-        return false;
+    const size_t last = std::strlen(temporary.path) - 1;
+    temporary.path[last] = temporary.path[last] == '~' ? '_' : '~';
     DataStream out;
     if (!out.OpenForWriting(temporary.path))
         return false;

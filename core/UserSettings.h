@@ -115,6 +115,8 @@ public:
     static constexpr int AspectModeCount = 3;
     static constexpr int DefaultWidth = 800;
     static constexpr int DefaultHeight = 450;
+    // The tank shown when the chosen one does not load, and the one a damaged name falls back to.
+    static constexpr const char* kDefaultTankName = "TWTank02";
 
     FlagSet64 flags;
     D3DDISPLAYMODE fullScreenMode = {};
@@ -159,7 +161,8 @@ public:
     // a failed write never leaves a cut-off record; false when any step fails.
     bool Save(const char* path) const;
     // The defaults laid over bytes read from a file (at most 1024 of them), then the window rectangle
-    // checked against the screen and every count, index and name brought into its field's range.
+    // checked against the screen and every count, index and name brought into its field's range; a
+    // tank name that is not a plain file name becomes the default tank.
     void LoadFromBytes(const void* bytes, size_t size, int screenWidth, int screenHeight);
 
     void SetDefaults();
@@ -167,6 +170,8 @@ public:
     // Takes back from the record as it was before a reset or import what those keep: the display,
     // window, skin and option choices of this machine.
     void RestorePreserved(const UserSettings& snapshot);
+    // The name cut to the field at a character boundary, the rest of the field zero.
+    void SetTankName(const char* name);
     // The highest slot that holds id, -1 when none does.
     int FindFishSlot(int id) const;
 

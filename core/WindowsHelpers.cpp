@@ -137,6 +137,14 @@ void ToWide(WCHAR* wide, const char* text, int length)
     wide[length - 1] = 0;
 }
 
+size_t CharacterBoundary(const char* text, size_t length)
+{
+    // A byte 10xxxxxx continues the character before it.
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        --length;
+    return length;
+}
+
 void CopyBounded(char* dst, const char* src, int n)
 {
     if (!dst || !src || n == 0)
@@ -146,6 +154,14 @@ void CopyBounded(char* dst, const char* src, int n)
         return;
     }
     size_t length = strnlen(src, size_t(n));
-    std::memcpy(dst, src, length < size_t(n) ? length + 1 : size_t(n));
-    dst[n - 1] = '\0';
+    if (length == size_t(n))
+        length = CharacterBoundary(src, size_t(n) - 1);
+    std::memcpy(dst, src, length);
+    dst[length] = '\0';
+}
+
+void TerminateWithin(char* text, size_t size)
+{
+    if (text && size > 0 && strnlen(text, size) == size)
+        text[CharacterBoundary(text, size - 1)] = '\0';
 }

@@ -4,6 +4,8 @@
 
 #include "platform/win/types.h"
 
+#include <cstddef>
+
 // The class of the running Windows version: 1 Win32s; 2, 3, 4, 6 the 9x family by minor version and
 // build; 7 to 10 the NT family by major version (below 4, 4, 5, above 5); 0 otherwise.
 int GetOSVersionClass();
@@ -26,6 +28,11 @@ INT_PTR OpenDocument(const char* path, int showCommand);
 // Converts ANSI text to UTF-16 into at most length - 1 characters and always stores a zero at
 // length - 1; length -1 means the text's length + 1. Nothing for a null pointer or a length below 1.
 void ToWide(WCHAR* wide, const char* text, int length);
-// n = -1 copies the whole text with its NUL; otherwise at most n bytes, with dst[n - 1] forced to NUL.
-// Nothing for a null dst or src or n = 0.
+// n = -1 copies the whole text with its NUL; otherwise at most n - 1 bytes and a NUL, a longer text cut
+// at a character boundary (a UTF-8 sequence is never split). Nothing for a null dst or src or n = 0.
 void CopyBounded(char* dst, const char* src, int n);
+// Where a cut at length or before it leaves whole characters: length, moved back over the bytes that
+// continue a UTF-8 sequence. text holds at least length + 1 bytes.
+size_t CharacterBoundary(const char* text, size_t length);
+// A text that fills its field of size bytes without a NUL is cut at a character boundary within it.
+void TerminateWithin(char* text, size_t size);

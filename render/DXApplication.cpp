@@ -5,6 +5,7 @@
 #include "render/DXDeviceList.h"
 #include "render/DXEnumeration.h"
 #include "render/FrameTimer.h"
+#include "render/TextureCache.h"
 
 #include <cstring>
 
@@ -57,10 +58,35 @@ HRESULT DXApplication::ConfirmDevice(const D3DCAPS9*, int, D3DFORMAT, D3DFORMAT,
 HRESULT DXApplication::OneTimeSceneInit() { return S_OK; }
 HRESULT DXApplication::OnCreateOutOfVideoMemory() { return D3DERR_OUTOFVIDEOMEMORY; }
 HRESULT DXApplication::OnResetOutOfVideoMemory() { return D3DERR_OUTOFVIDEOMEMORY; }
-HRESULT DXApplication::InitDeviceObjects() { return S_OK; }
-HRESULT DXApplication::DeleteDeviceObjects() { return S_OK; }
-HRESULT DXApplication::RestoreDeviceObjects() { return S_OK; }
-HRESULT DXApplication::InvalidateDeviceObjects() { return S_OK; }
+// The framework's shared device services come first and go last: every layer above loads through them.
+HRESULT DXApplication::InitDeviceObjects()
+{
+    g_DeviceList.CreateDevices();
+    g_TextureCache.OnCreateDevice();
+    return S_OK;
+}
+
+HRESULT DXApplication::DeleteDeviceObjects()
+{
+    m_hardwareCursor.ReleaseSurfaces();
+    g_TextureCache.OnDestroyDevice();
+    g_DeviceList.Destroy();
+    return S_OK;
+}
+
+HRESULT DXApplication::RestoreDeviceObjects()
+{
+    g_DeviceList.OnRestore();
+    m_hardwareCursor.ApplyForMode(m_windowed != 0, int(m_backBufferDesc.Width), int(m_backBufferDesc.Height));
+    return S_OK;
+}
+
+HRESULT DXApplication::InvalidateDeviceObjects()
+{
+    g_DeviceList.OnInvalidate();
+    return S_OK;
+}
+
 float DXApplication::FrameMove() { return 0.0f; }
 HRESULT DXApplication::Render() { return S_OK; }
 void DXApplication::GetFrameStats(char* out, int maxLength)

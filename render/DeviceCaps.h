@@ -9,6 +9,8 @@ class DeviceCaps {
 public:
     // Multitexturing without pixel shaders: two stages and the modulate operation.
     static constexpr uint32_t kFixedMultitexture = 0x1;
+    // The device was made with software vertex processing (set by the saver layer).
+    static constexpr uint32_t kSoftwareVertexProcessing = 0x2;
 
     void Set(const D3DCAPS9& deviceCaps);
 

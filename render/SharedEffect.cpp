@@ -6,6 +6,7 @@
 #include "render/FrameTimer.h"
 
 #include <cmath>
+#include <numbers>
 
 SharedEffect g_SharedEffect;
 
@@ -18,6 +19,15 @@ constexpr const char* kSharedNames[kSharedSlotCount] = {
     "g_vLightDirInModel", "g_vLightPos", "g_vLightPosInModel", "g_fLightInvRange", "g_vFogDist", "g_vFogParam",
     "g_vFogViewPos", "g_vWaterSParam", "g_fWaterSMapUV", "WaterShadowTexture", "g_fShadowMapBias",
     "ShadowMapTexture", "AngleMapTexture", "EnvironmentMapTexture"};
+
+// value within [0, period); a value that is not finite starts again at 0.
+float WrapPeriod(float value, float period)
+{
+    const float wrapped = std::fmod(value, period);
+    if (!std::isfinite(wrapped))
+        return 0.f;
+    return wrapped < 0.f ? wrapped + period : wrapped;
+}
 
 D3DXVECTOR4 AsVector(const D3DCOLORVALUE& c) { return {c.r, c.g, c.b, c.a}; }
 
@@ -166,12 +176,14 @@ void SharedEffect::UpdateWaterShadow(float p0, float p1, float rateX, float rate
 {
     const float frameTime = float(g_FrameTimer.frameTime);
     // Device 0 advances the pattern; the other devices repeat its vector of the same frame.
+    // The pattern repeats every whole unit of its coordinates and the wobble every 2 pi of the phase,
+    // so both wrap: days of running keep them small enough for single precision.
     if (g_CurrentDeviceIndex == 0) {
-        waterOffsetX += rateX * frameTime;
-        waterOffsetY += rateY * frameTime;
+        waterOffsetX = WrapPeriod(waterOffsetX + rateX * frameTime, 1.f);
+        waterOffsetY = WrapPeriod(waterOffsetY + rateY * frameTime, 1.f);
         waterShadow = D3DXVECTOR4(p0, p1, waterOffsetX + 0.1f * std::sin(waterPhase),
                                   waterOffsetY + 0.1f * std::cos(waterPhase));
-        waterPhase += frameTime;
+        waterPhase = WrapPeriod(waterPhase + frameTime, 2.f * std::numbers::pi_v<float>);
     }
     SetVectorSlot(kSharedWaterSParam, waterShadow);
 }

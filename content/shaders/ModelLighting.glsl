@@ -1,6 +1,6 @@
 // Lighting by the shared light, in world space: a directional light arrives as its negated
 // direction, a point light as its position (the other one is zero).
-vec3 ModelWorldPosition(vec4 position) { return (vec4(position.xyz, 1.0) * g_mModel).xyz; }
+vec3 ModelWorldPosition(vec3 position) { return (vec4(position, 1.0) * g_mModel).xyz; }
 
 // Normals go through the inverse transpose of the world matrix.
 vec3 ModelWorldNormal(vec3 normal) { return normalize((g_mModelInvert * vec4(normal, 0.0)).xyz); }

@@ -25,12 +25,35 @@ struct Mode {
 
 UINT RefreshOf(int rate) { return rate > 0 ? UINT(rate) : kDefaultRefresh; }
 
-// The desktop's refresh rate, and every distinct size SDL lists at it (the desktop size at least).
+// The format of a display of that depth; 8-bit palettes and other depths the layer cannot present on
+// are D3DFMT_P8.
+D3DFORMAT DesktopFormat(const SDL_DisplayMode& desktop)
+{
+    switch (SDL_BITSPERPIXEL(desktop.format)) {
+    case 16: return D3DFMT_R5G6B5;
+    case 24:
+    case 32: return D3DFMT_X8R8G8B8;
+    default: return D3DFMT_P8;
+    }
+}
+
+// The GL driver loaded for the displays; without it (an X server without GLX) nothing can be shown.
+bool g_glLoaded = false;
+
+// Whether the layer can show frames on the display: OpenGL there, at a depth it presents in.
+bool CanPresent(int display)
+{
+    SDL_DisplayMode desktop;
+    return g_glLoaded && SDL_GetDesktopDisplayMode(display, &desktop) == 0 && DesktopFormat(desktop) != D3DFMT_P8;
+}
+
+// The desktop's refresh rate, and every distinct size SDL lists at it (the desktop size at least); none
+// on a display the layer cannot present on.
 std::vector<Mode> DisplayModes(int display)
 {
     std::vector<Mode> modes;
     SDL_DisplayMode desktop;
-    if (SDL_GetDesktopDisplayMode(display, &desktop) != 0)
+    if (!CanPresent(display) || SDL_GetDesktopDisplayMode(display, &desktop) != 0)
         return modes;
     const UINT refresh = RefreshOf(desktop.refresh_rate);
     int count = SDL_GetNumDisplayModes(display);
@@ -129,10 +152,13 @@ Direct3D9* Direct3D9::Create()
 {
     // The video services and the GL library start once and stay for the process: the window
     // services share them, and letting go of the last GL window would unload the GL driver, which
-    // the next device would load again.
-    static const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+    // the next device would load again. A display without GL still has its adapters, with nothing
+    // they can present.
+    static const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (!started)
         return nullptr;
+    static const bool glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+    g_glLoaded = glLoaded;
     return new Direct3D9();
 }
 
@@ -178,15 +204,15 @@ HRESULT Direct3D9::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode)
     SDL_DisplayMode desktop;
     if (!mode || !ValidAdapter(adapter) || SDL_GetDesktopDisplayMode(int(adapter), &desktop) != 0)
         return D3DERR_INVALIDCALL;
-    D3DFORMAT format = SDL_BITSPERPIXEL(desktop.format) == 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8;
-    *mode = {UINT(desktop.w), UINT(desktop.h), RefreshOf(desktop.refresh_rate), format};
+    *mode = {UINT(desktop.w), UINT(desktop.h), RefreshOf(desktop.refresh_rate), DesktopFormat(desktop)};
     return D3D_OK;
 }
 
 HRESULT Direct3D9::CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, D3DFORMAT backBufferFormat,
                                    BOOL windowed)
 {
-    if (!ValidAdapter(adapter) || type != D3DDEVTYPE_HAL || !IsDisplayFormat(adapterFormat))
+    if (!ValidAdapter(adapter) || type != D3DDEVTYPE_HAL || !IsDisplayFormat(adapterFormat) ||
+        !CanPresent(int(adapter)))
         return D3DERR_NOTAVAILABLE;
     // A window shows the back buffer on the desktop, in the desktop's format.
     D3DDISPLAYMODE desktop;

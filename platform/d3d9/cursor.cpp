@@ -36,12 +36,6 @@ bool Cursor::SetImage(UINT hotSpotX, UINT hotSpotY, const uint8_t* pixels, UINT 
     return true;
 }
 
-void Cursor::Move(SDL_Window* window, int x, int y)
-{
-    if (window)
-        SDL_WarpMouseInWindow(window, x, y);
-}
-
 bool Cursor::Show(bool show)
 {
     bool previous = visible_;

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 struct SDL_Cursor;
-struct SDL_Window;
 
 namespace tw::d3d9 {
 
@@ -19,7 +18,6 @@ public:
     ~Cursor();
 
     bool SetImage(UINT hotSpotX, UINT hotSpotY, const uint8_t* pixels, UINT width, UINT height, UINT pitch);
-    void Move(SDL_Window* window, int x, int y);
     // Returns the previous visibility.
     bool Show(bool show);
 

@@ -266,7 +266,7 @@ HRESULT Device::SetCursorProperties(UINT hotSpotX, UINT hotSpotY, IDirect3DSurfa
                : D3DERR_INVALIDCALL;
 }
 
-void Device::SetCursorPosition(int x, int y, DWORD) { cursor_->Move(DeviceWindow(), x, y); }
+void Device::SetCursorPosition(int, int, DWORD) {}
 
 BOOL Device::ShowCursor(BOOL show) { return cursor_->Show(show != 0) ? TRUE : FALSE; }
 

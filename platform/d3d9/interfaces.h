@@ -79,6 +79,8 @@ struct IDirect3DDevice9 : IUnknown {
     virtual HRESULT GetDeviceCaps(D3DCAPS9* caps) = 0;
     virtual HRESULT GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) = 0;
     virtual HRESULT SetCursorProperties(UINT hotSpotX, UINT hotSpotY, IDirect3DSurface9* image) = 0;
+    // The cursor image rides on the host pointer, which is where every caller puts it: nothing moves and,
+    // as on Direct3D, no window message is made.
     virtual void SetCursorPosition(int x, int y, DWORD flags) = 0;
     // Returns the previous visibility.
     virtual BOOL ShowCursor(BOOL show) = 0;

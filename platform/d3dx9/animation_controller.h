@@ -83,8 +83,9 @@ struct ID3DXAnimationController : IUnknown {
 
     // Events: from the global time start on, the track's speed or weight goes from the value it has
     // then to the new value over duration seconds (linearly, or easing in and out), or its enable flag
-    // is set. An event whose start has passed begins at the next advance. 0 when the controller already
-    // holds its maximum count of events or the track is out of range; a finished event frees its place.
+    // is set. An event keyed for a time already passed runs from the next advance on, as if it had
+    // begun at its start. The handle, or 0 when the controller already holds its maximum count of
+    // events, the track is out of range or a time is not finite; a finished event frees its place.
     virtual D3DXEVENTHANDLE KeyTrackSpeed(UINT track, float speed, double start, double duration,
                                           D3DXTRANSITION_TYPE transition) = 0;
     virtual D3DXEVENTHANDLE KeyTrackWeight(UINT track, float weight, double start, double duration,

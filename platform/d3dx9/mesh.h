@@ -53,7 +53,7 @@ struct ID3DXBaseMesh : IUnknown {
     virtual HRESULT UnlockVertexBuffer() = 0;
     virtual HRESULT LockIndexBuffer(DWORD flags, void** data) = 0;
     virtual HRESULT UnlockIndexBuffer() = 0;
-    // With null ranges only the count is given.
+    // The count of ranges; with ranges, also the whole table into them.
     virtual HRESULT GetAttributeTable(D3DXATTRIBUTERANGE* ranges, DWORD* count) = 0;
     // Gives the vertices new meanings without touching their bytes: the declaration must have the
     // mesh's vertex size in stream 0 and elements of known types only.

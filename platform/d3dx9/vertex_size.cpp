@@ -10,7 +10,7 @@ UINT D3DXGetDeclLength(const D3DVERTEXELEMENT9* elements)
 {
     UINT length = 0;
     if (elements)
-        while (elements[length].Stream != 0xFF)
+        while (length < MAXD3DDECLLENGTH && elements[length].Stream != 0xFF)
             ++length;
     return length;
 }
@@ -18,7 +18,8 @@ UINT D3DXGetDeclLength(const D3DVERTEXELEMENT9* elements)
 UINT D3DXGetDeclVertexSize(const D3DVERTEXELEMENT9* elements, DWORD stream)
 {
     UINT size = 0;
-    for (UINT i = 0; elements && elements[i].Stream != 0xFF; ++i)
+    const UINT length = D3DXGetDeclLength(elements);
+    for (UINT i = 0; i < length; ++i)
         if (elements[i].Stream == stream)
             size = std::max(size, UINT(elements[i].Offset + tw::d3d9::DeclTypeSize(elements[i].Type)));
     return size;

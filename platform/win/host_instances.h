@@ -25,7 +25,8 @@ int PollInstanceRequests();
 // when nothing is published.
 bool WaitInstanceRequests(int timeoutMs);
 
-// How long a request to another instance waits for its answer (5 s); tests shorten it.
+// How long a request to another instance waits for its answer (5 s; a description at most 1 s); tests
+// shorten it. An instance that let a request time out is not asked again for 10 s.
 void SetInstanceRequestTimeout(int milliseconds);
 
 // Process ids of the other live instances, ascending; sockets of processes that are gone are removed.

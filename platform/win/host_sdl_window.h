@@ -24,7 +24,7 @@ HWND WindowOfSdlWindow(uint32_t sdlWindowId);
 bool IsEchoOfOwnResize(HWND window, int width, int height);
 // The client size of another program's X11 window.
 bool ForeignWindowSize(HWND foreign, SIZE* size);
-// Follows the foreign parents' sizes and posts WM_CLOSE when a parent is gone.
+// Follows the foreign parents' sizes and destroys the windows whose parent is gone.
 void PumpForeignParents();
 // Takes every host window out of full screen and off the top, so that a message box shows in front.
 void LeaveFullScreenForBox();

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -23,6 +24,11 @@ using Clock = std::chrono::steady_clock;
 
 int g_runMode = 0;
 int g_timeoutMs = 5000;
+// A description is asked for while an instance starts: an instance that is busy that long or hung counts
+// as absent, and is not asked again for a while, so a start decides within about a second.
+constexpr int kListTimeoutMs = 1000;
+constexpr auto kUnansweredHold = std::chrono::seconds(10);
+std::map<uint32_t, std::chrono::steady_clock::time_point> g_unanswered;  // pid -> when it failed to answer
 
 struct Connection {
     int fd = -1;
@@ -156,6 +162,12 @@ bool Exchange(uint32_t pid, const std::vector<uint8_t>& request, wire::Op op, st
     std::string folder = InstanceFolder();
     if (folder.empty() || pid == 0 || pid == static_cast<uint32_t>(getpid()))
         return false;
+    auto unanswered = g_unanswered.find(pid);
+    if (unanswered != g_unanswered.end()) {
+        if (Clock::now() - unanswered->second < kUnansweredHold)
+            return false;
+        g_unanswered.erase(unanswered);
+    }
     std::string path = SocketPath(folder, pid);
     sockaddr_un address;
     if (!MakeAddress(path, &address))
@@ -163,7 +175,8 @@ bool Exchange(uint32_t pid, const std::vector<uint8_t>& request, wire::Op op, st
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(g_timeoutMs);
+    int timeoutMs = op == wire::Op::List ? std::min(g_timeoutMs, kListTimeoutMs) : g_timeoutMs;
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     bool ok = false;
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
         // A socket nobody listens on is left from an instance that is gone.
@@ -177,6 +190,8 @@ bool Exchange(uint32_t pid, const std::vector<uint8_t>& request, wire::Op op, st
             payload->resize(header.length);
             ok = ReadExactly(fd, payload->data(), payload->size(), deadline);
         }
+        if (!ok && Clock::now() >= deadline)
+            g_unanswered[pid] = Clock::now();
     }
     close(fd);
     return ok;

@@ -14,7 +14,9 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
 #include <utility>
+#include <vector>
 
 namespace {
 using tw::host::WindowEntry;
@@ -26,6 +28,7 @@ struct HostWindow {
     // A child of another program's X11 window: our X11 window inside it, and that parent.
     ::Window x11Child = 0;
     ::Window x11Parent = 0;
+    bool followsParent = false;  // made to fill the parent, it keeps filling it
 };
 
 std::map<HWND, HostWindow>& Hosts()
@@ -74,6 +77,32 @@ private:
     Display* display_;
     int (*previous_)(Display*, XErrorEvent*) = nullptr;
 };
+
+// Every X11 window the layer made inside another program's window. Such a window can vanish at any
+// moment (its host ends), while the device still draws into it: the errors about it are expected.
+std::set<::Window>& EmbeddedWindows()
+{
+    static std::set<::Window> windows;
+    return windows;
+}
+
+int (*g_previousXErrorHandler)(Display*, XErrorEvent*) = nullptr;
+int IgnoreVanishedWindows(Display* display, XErrorEvent* event)
+{
+    if (EmbeddedWindows().count(event->resourceid))
+        return 0;
+    return g_previousXErrorHandler ? g_previousXErrorHandler(display, event) : 0;
+}
+
+// Installed once, over the handlers of SDL and Xlib, which end the process.
+void TolerateVanishedWindows()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    g_previousXErrorHandler = XSetErrorHandler(IgnoreVanishedWindows);
+}
 
 bool IsX11Driver()
 {
@@ -136,13 +165,21 @@ bool CreateForeignChild(HWND window, WindowEntry& entry, HostWindow& host)
     if (!display)
         return false;
     ::Window parent = static_cast<::Window>(reinterpret_cast<uintptr_t>(entry.parent));
+    // Before the trap below, which puts back the handler it found.
+    TolerateVanishedWindows();
     XErrorTrap trap(display);
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(display, parent, &attributes) || trap.Failed())
         return false;
-    int width = std::max(1, attributes.width);
-    int height = std::max(1, attributes.height);
-    ::Window child = XCreateSimpleWindow(display, parent, 0, 0, unsigned(width), unsigned(height), 0, 0, 0);
+    // The window keeps the rectangle asked for, the parent clipping it; a preview asks for the whole
+    // parent and then follows the parent's size.
+    RECT& rect = entry.rect;
+    int width = std::max<int>(1, rect.right - rect.left);
+    int height = std::max<int>(1, rect.bottom - rect.top);
+    host.followsParent = rect.left == 0 && rect.top == 0 && width == attributes.width && height == attributes.height;
+    ::Window child = XCreateSimpleWindow(display, parent, int(rect.left), int(rect.top), unsigned(width),
+                                         unsigned(height), 0, 0, 0);
+    EmbeddedWindows().insert(child);
     XSelectInput(display, parent, StructureNotifyMask);
     XMapWindow(display, child);
     if (trap.Failed()) {
@@ -160,8 +197,6 @@ bool CreateForeignChild(HWND window, WindowEntry& entry, HostWindow& host)
     host.sdl = sdl;
     host.x11Child = child;
     host.x11Parent = parent;
-    // The child fills its parent whatever size was asked.
-    entry.rect = {0, 0, width, height};
     (void)window;
     return true;
 }
@@ -217,6 +252,11 @@ bool CreateHostWindow(HWND window)
         int width = std::max<int>(1, client.right - client.left);
         int height = std::max<int>(1, client.bottom - client.top);
         host.sdl = SDL_CreateWindow(entry->title.c_str(), client.left, client.top, width, height, flags);
+        // A display without OpenGL (an 8-bit X server has no GLX) still gets its window: the Direct3D
+        // layer reports that it cannot render there.
+        if (!host.sdl)
+            host.sdl = SDL_CreateWindow(entry->title.c_str(), client.left, client.top, width, height,
+                                        flags & ~Uint32(SDL_WINDOW_OPENGL));
         if (!host.sdl) {
             std::fprintf(stderr, "tidewren: cannot make a window: %s\n", SDL_GetError());
             return false;
@@ -358,13 +398,14 @@ void PumpForeignParents()
             display = XConnection();
     if (!display)
         return;
+    std::vector<HWND> orphans;
     while (XPending(display)) {
         XEvent event{};
         XNextEvent(display, &event);
         for (auto& [window, host] : Hosts()) {
             if (!host.x11Child)
                 continue;
-            if (event.type == ConfigureNotify && event.xconfigure.window == host.x11Parent) {
+            if (event.type == ConfigureNotify && event.xconfigure.window == host.x11Parent && host.followsParent) {
                 int width = std::max(1, event.xconfigure.width);
                 int height = std::max(1, event.xconfigure.height);
                 int currentWidth = 0, currentHeight = 0;
@@ -378,13 +419,16 @@ void PumpForeignParents()
                 break;
             }
             if (event.type == DestroyNotify && event.xdestroywindow.window == host.x11Parent) {
-                // The host program closed its window: ours goes with it.
+                // The host program closed its window, and the server took ours with it.
                 host.x11Child = 0;
-                PostMessageA(window, WM_CLOSE, 0, 0);
+                orphans.push_back(window);
                 break;
             }
         }
     }
+    // As with a parent destroyed on Windows: the window is destroyed, without being asked to close.
+    for (HWND window : orphans)
+        DestroyWindow(window);
 }
 
 void LeaveFullScreenForBox()

@@ -2,12 +2,15 @@
 
 #include "platform/win/errors.h"
 #include "platform/win/host_handles.h"
+#include "platform/win/host_instances.h"
 
 #include <fcntl.h>
 #include <semaphore.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -26,7 +29,12 @@ private:
 namespace tw::host {
 std::string SemaphoreHostName(const char* name)
 {
-    std::string host = "/tidewren-" + std::to_string(getuid()) + "-";
+    uint32_t session = 2166136261u;  // FNV-1a
+    for (char c : InstanceFolder())
+        session = (session ^ uint8_t(c)) * 16777619u;
+    char sessionText[16];
+    std::snprintf(sessionText, sizeof sessionText, "%08x", session);
+    std::string host = "/tidewren-" + std::to_string(getuid()) + "-" + sessionText + "-";
     for (const char* p = name; p && *p; ++p)
         host += (*p == '/' || *p == '\\') ? '_' : *p;
     return host;

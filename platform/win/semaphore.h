@@ -1,6 +1,6 @@
 // Named semaphores (the exit semaphore) over POSIX named semaphores. A name maps to
-// "/tidewren-<uid>-<name>" with every "/" and "\" turned into "_", so only the user's own programs
-// share a semaphore.
+// "/tidewren-<uid>-<session>-<name>" with every "/" and "\" turned into "_", the session being a hash of
+// the runtime folder: only the programs that share the instance registry share a semaphore.
 #pragma once
 
 #include "platform/win/types.h"

@@ -6,6 +6,7 @@
 #include "platform/win/host_geometry.h"
 #include "platform/win/host_instances.h"
 #include "platform/win/host_sdl_window.h"
+#include "platform/win/keys.h"
 #include "platform/win/message.h"
 #include "platform/win/window_table.h"
 
@@ -215,6 +216,18 @@ RECT InitialRect(int x, int y, int width, int height)
     return {x, y, x + std::max(width, 0), y + std::max(height, 0)};
 }
 
+// A child's top-level ancestor among this process's windows (itself when its parent is another program's).
+HWND TopLevelOf(HWND window)
+{
+    for (int depth = 0; depth < 64; ++depth) {
+        WindowEntry* entry = Local(window);
+        if (!entry || !(entry->style & WS_CHILD) || !IsLocal(entry->parent))
+            return window;
+        window = entry->parent;
+    }
+    return window;
+}
+
 HWND TopOwner(HWND window)
 {
     for (int depth = 0; depth < 64; ++depth) {
@@ -324,6 +337,11 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
         return HTCLIENT;
     case WM_ERASEBKGND:
         return 1;
+    case WM_SYSKEYDOWN:
+        // Alt+F4 (bit 29: Alt was down) closes the top-level window, through its system command.
+        if (wparam == VK_F4 && (lparam & (LPARAM(1) << 29)))
+            SendMessageA(TopLevelOf(window), WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
     case WM_SYSCOMMAND:
         switch (wparam & 0xFFF0) {
         case SC_CLOSE:

@@ -78,7 +78,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 // Sends WM_DESTROY, then destroys the window's children and owned windows. Only for this process's windows.
 BOOL DestroyWindow(HWND window);
-// WM_CLOSE destroys the window; everything else answers 0.
+// WM_CLOSE destroys the window; Alt+F4 (WM_SYSKEYDOWN) sends SC_CLOSE to the top-level window, and SC_CLOSE
+// sends WM_CLOSE; everything else answers 0.
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // To a window of another instance: returns after that instance's window procedure handled the message,
 // or 0 after a few seconds without an answer (this instance answers no requests meanwhile, so two

@@ -8,6 +8,8 @@
 #include "platform/win/errors.h"
 #include "platform/win/filetime.h"
 #include "platform/win/files.h"
+#include "platform/win/gdi.h"
+#include "platform/win/global_memory.h"
 #include "platform/win/handles.h"
 #include "platform/win/module.h"
 #include "platform/win/shell.h"

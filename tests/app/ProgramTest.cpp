@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -87,4 +88,31 @@ TEST_F(Program, AConfigurationStartSaysSo)
 {
     std::string line = Run({});
     EXPECT_EQ(line.rfind("Tidewren: run mode Program (configuration), ", 0), 0u) << line;
+}
+
+TEST_F(Program, WithoutADocumentsFolderTheUserDataGoesToTheProgramFolder)
+{
+    // No usable home: missing, or too long for any path below it.
+    const std::string homes[] = {m_temp / "missing", "/" + std::string(300, 'h')};
+    for (const std::string& home : homes) {
+        ScopedVariable noHome("HOME", home);
+        std::string line = Run({"/S"});
+        EXPECT_EQ(line, "Tidewren: run mode Program, program folder " + ProgramFolder() + ", user-data folder " +
+                            ProgramFolder() + ", no other instance running\n");
+    }
+    // The settings the runs kept there.
+    unlink((ProgramFolder() + "UserSet").c_str());
+}
+
+TEST_F(Program, AnInstanceThatDoesNotAnswerDelaysANewOneOnlyBriefly)
+{
+    ASSERT_TRUE(m_other.Start(TW_STANDIN_PATH, {m_report, "--mode", "4", "--silent"}) &&
+                m_other.WaitForLine(m_report, "ready"));
+    auto start = std::chrono::steady_clock::now();
+    std::string line = Run({"/S"});
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // It cannot be asked anything, so it counts as not running.
+    EXPECT_NE(line.find(", no other instance running\n"), std::string::npos) << line;
+    // It used to take 12 s or more; a start on a loaded machine under the sanitizers takes about one.
+    EXPECT_LT(seconds, 4.0);
 }

@@ -3,6 +3,8 @@
 
 #include "platform/d3d9/test_hooks.h"
 #include "platform/win/windows.h"
+#include "core/PathString.h"
+#include "tests/app/SavedSettings.h"
 #include "tests/support/StandInProcess.h"
 #include "tests/support/TempFolder.h"
 
@@ -46,10 +48,12 @@ TEST(ProgramFrames, TheProgramWindowRendersFramesClearedToBlack)
 {
     TempFolder temp;
     PrivateRuntimeFolder runtime(temp.Path());
+    ScopedVariable home("HOME", temp / "home");
+    ASSERT_TRUE(SaveSettingsForHome(temp / "home", true, 0, 0, 320, 200));
+    g_UserFolder.Set((temp / "home/Marelune Tidewren Demo/").c_str());
     TimerApp app;
     app.m_runMode = RunMode::Program;
     app.ApplyModeWindowStyle();
-    app.m_clientRect = {0, 0, 200, 150};
     ASSERT_EQ(app.Create(nullptr), S_OK);
     ASSERT_NE(app.Device(), nullptr);
     // The device is ready: the content starts, here the render timer of a windowed program.
@@ -63,8 +67,8 @@ TEST(ProgramFrames, TheProgramWindowRendersFramesClearedToBlack)
     std::vector<uint32_t> pixels;
     UINT width = 0, height = 0;
     ASSERT_TRUE(tw::d3d9::ReadBackBuffer(app.Device(), pixels, width, height));
-    EXPECT_EQ(width, 200u);
-    EXPECT_EQ(height, 150u);
+    EXPECT_EQ(width, 320u);
+    EXPECT_EQ(height, 200u);
     ASSERT_EQ(pixels.size(), size_t(width) * height);
     EXPECT_EQ(pixels[0], 0xFF000000u);
     EXPECT_EQ(pixels[pixels.size() / 2 + width / 2], 0xFF000000u);

@@ -1,6 +1,7 @@
 #include "app/RunMode.h"
 
 #include "platform/win/process.h"
+#include "tests/support/TestCommandLine.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,14 @@ const Case kCases[] = {
     // The number ends at the first non-digit; what follows does not matter.
     {"Tidewren.scr /p 123 Launch", RunMode::Preview, 123},
     {"Tidewren.scr /d 17x99", RunMode::Desktop, 17},
+    // Window numbers as X11 tools print them.
+    {"Tidewren.scr /p 0x200003", RunMode::Preview, 0x200003},
+    {"Tidewren.scr -d 0X1E00007", RunMode::Desktop, 0x1E00007},
+    {"Tidewren.scr /p:0xAbC", RunMode::Preview, 0xABC},
+    {"Tidewren.scr /p 0x", RunMode::Preview, 0},
+    {"Tidewren.scr /p 0xg1", RunMode::Preview, 0},
+    {"Tidewren.scr /p 0x7FFFFFFF", RunMode::Preview, 0x7FFFFFFF},
+    {"Tidewren.scr /p 0x80000000", RunMode::Preview, 0},
     // Numbers beyond the LONG range are no window numbers.
     {"Tidewren.scr /p 2147483647", RunMode::Preview, 2147483647},
     {"Tidewren.scr /p 2147483648", RunMode::Preview, 0},
@@ -97,12 +106,7 @@ TEST(SaverCommandLine, ReadsTheProgramsOwnCommandLine)
         {{"", "-r", "Launch"}, RunMode::Program, 0},
     };
     for (const Arguments& c : cases) {
-        std::vector<char*> argv;
-        std::vector<std::string> words = c.words;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        tw::host::SetCommandLine(static_cast<int>(words.size()), argv.data());
+        SetTestCommandLine(c.words);
         int mode = 0;
         HWND window = nullptr;
         ParseSaverCommandLine(&mode, &window);

@@ -3,6 +3,7 @@
 #include "core/WindowsHelpers.h"
 #include "platform/win/windows.h"
 #include "tests/support/StandInProcess.h"
+#include "tests/support/TestCommandLine.h"
 #include "tests/support/TestWindowClass.h"
 #include "tests/support/TempFolder.h"
 
@@ -36,18 +37,6 @@ public:
     using SaverApp::m_windowed;
     using SaverApp::m_windowStyle;
 };
-
-void SetArguments(std::vector<std::string> words)
-{
-    static std::vector<std::string> kept;
-    static std::vector<char*> argv;
-    kept = std::move(words);
-    argv.clear();
-    for (std::string& word : kept)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    tw::host::SetCommandLine(static_cast<int>(kept.size()), argv.data());
-}
 
 // A private home, config and runtime folder, so nothing of the user's own is read or written.
 class StartUp : public ::testing::Test {
@@ -85,7 +74,7 @@ TEST_F(StartUp, AConfigurationStartRunsAsTheProgramWindow)
         {{"", "-r", "Launch"}, RunMode::Program, 0, 0},
     };
     for (const Case& c : cases) {
-        SetArguments(c.words);
+        SetTestCommandLine(c.words);
         TestApp app;
         app.ParseCommandLine();
         EXPECT_EQ(app.m_runMode, c.mode) << GetCommandLineA();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -34,6 +35,36 @@ TEST(PerlinNoise, SmoothAndBounded)
     }
     // Period 256 on every axis.
     EXPECT_NEAR(PerlinNoise(0.3, 1.7, 2.2), PerlinNoise(256.3, 1.7 - 256, 2.2 + 512), 1e-12);
+}
+
+TEST(PerlinNoise, PeriodicNoiseRepeatsOnItsPeriods)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> coordinate(-20, 20);
+    struct Case {
+        int px, py, pz;
+    };
+    // Small, odd, and out-of-range periods (clamped to 1..256).
+    const Case cases[] = {{4, 4, 1}, {3, 7, 5}, {1, 1, 1}, {256, 16, 2}, {0, 300, -2}};
+    for (const Case& c : cases) {
+        const int px = std::clamp(c.px, 1, 256), py = std::clamp(c.py, 1, 256), pz = std::clamp(c.pz, 1, 256);
+        for (int i = 0; i < 200; ++i) {
+            double x = coordinate(random), y = coordinate(random), z = coordinate(random);
+            double n = PerlinNoisePeriodic(x, y, z, c.px, c.py, c.pz);
+            ASSERT_NEAR(n, PerlinNoisePeriodic(x + px, y, z, c.px, c.py, c.pz), 1e-12) << c.px;
+            ASSERT_NEAR(n, PerlinNoisePeriodic(x, y - 2 * py, z, c.px, c.py, c.pz), 1e-12) << c.py;
+            ASSERT_NEAR(n, PerlinNoisePeriodic(x, y, z + 3 * pz, c.px, c.py, c.pz), 1e-12) << c.pz;
+            ASSERT_LE(std::fabs(n), 1.1);
+        }
+    }
+    // Periods of 256 are the plain noise; a short period is not.
+    int differ = 0;
+    for (int i = 0; i < 100; ++i) {
+        double x = coordinate(random), y = coordinate(random), z = coordinate(random);
+        ASSERT_EQ(PerlinNoisePeriodic(x, y, z, 256, 256, 256), PerlinNoise(x, y, z));
+        differ += PerlinNoisePeriodic(x, y, z, 5, 256, 256) != PerlinNoise(x, y, z);
+    }
+    EXPECT_GT(differ, 90);
 }
 
 TEST(PerlinNoise, GradientsAreTheTwelveEdges)

@@ -233,6 +233,26 @@ TEST(PackWriter, FixedTimeStampsWriteTheSameBytes)
     EXPECT_EQ(archive.EntryAt(1)->time.dwHighDateTime, fixed.dwHighDateTime);
 }
 
+TEST(PackWriter, ArchiveWrittenToMemoryHasTheBytesOfTheFile)
+{
+    TempFolder folder;
+    const FILETIME fixed = {0x9ABCDEF0, 0x01D10000};
+    for (const char* title : {"Inner", static_cast<const char*>(nullptr)}) {
+        PackWriter writer;
+        for (const EntrySpec& e : MixedEntries())
+            writer.SetEntryTime(writer.AddBlob(MakeBlob(e.bytes), e.name, e.packed), fixed);
+        std::string path = folder / "Inner.vmf";
+        ASSERT_EQ(writer.Write(path.c_str(), title != nullptr, false), 1);
+        std::unique_ptr<Blob> memory(writer.WriteToMemory(title));
+        ASSERT_TRUE(memory);
+        EXPECT_EQ(BlobText(memory.get()), TempFolder::Read(path)) << (title ? title : "no title");
+        EXPECT_EQ(memory->data[memory->size], 0) << "a NUL after the bytes, as stream reads give";
+        PackFile archive(memory.get());
+        ExpectEntries(archive, MixedEntries(), "memory");
+        EXPECT_EQ(std::string(archive.Header()->name), title ? title : "");
+    }
+}
+
 TEST(PackWriter, RawOffsetsCountTheLengthPrefix)
 {
     TempFolder folder;

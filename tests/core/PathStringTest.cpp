@@ -254,6 +254,21 @@ TEST(PathString, DocumentsFolderFailsRatherThanDropTheSubfolder)
         }
     }
 
+    // No documents folder at all: nothing relative to the current folder stands in for it.
+    {
+        ScopedEnvironment home("HOME", (temp / "missing").c_str());
+        ScopedEnvironment config("XDG_CONFIG_HOME", (temp / "noconfig").c_str());
+        char saved[PATH_MAX];
+        ASSERT_NE(getcwd(saved, sizeof(saved)), nullptr);
+        ASSERT_EQ(chdir(temp.Path().c_str()), 0);
+        PathString p;
+        p.Set("stale");
+        EXPECT_FALSE(p.SetDocumentsFolder(subfolder));
+        EXPECT_STREQ(p.path, "");
+        EXPECT_FALSE(IsFolder(temp / subfolder)) << "no folder is made in the current folder";
+        ASSERT_EQ(chdir(saved), 0);
+    }
+
     ScopedEnvironment home("HOME", temp.Path().c_str());
     PathString p;
     EXPECT_TRUE(p.SetDocumentsFolder(nullptr));

@@ -217,7 +217,7 @@ TEST(UserSettingsLoad, CountsAndIndicesAreClampedToTheirRanges)
     }
 }
 
-TEST(UserSettingsLoad, NameFieldsEndInsideTheirFields)
+TEST(UserSettingsLoad, NameFieldsEndInsideTheirFieldsAtACharacterBoundary)
 {
     RecordBytes file = GoldenDefaults1280x1024();
     file.Fill(152, 64, 'S');
@@ -228,6 +228,37 @@ TEST(UserSettingsLoad, NameFieldsEndInsideTheirFields)
     EXPECT_EQ(std::strlen(s.tankName), 63u);
     EXPECT_EQ(std::strlen(s.sound.name), 31u);
     EXPECT_EQ(s.fishSlots[0], 10103);  // the following field is untouched
+
+    // Two-byte characters fill the fields to the last byte: the last whole character before the
+    // terminator's place stays, the one that would be split goes.
+    std::string twoByte;
+    for (int i = 0; i < 32; ++i)
+        twoByte += "\xC3\xA9";
+    file.Text(152, twoByte.c_str());
+    file.Text(216, twoByte.c_str());
+    file.Text(120, twoByte.substr(0, 32).c_str());
+    s = LoadBytes(file.Bytes());
+    EXPECT_EQ(std::string(s.skin), twoByte.substr(0, 62));
+    EXPECT_EQ(std::string(s.tankName), twoByte.substr(0, 62));
+    EXPECT_EQ(std::string(s.sound.name), twoByte.substr(0, 30));
+}
+
+TEST(UserSettingsLoad, TankNamesThatLeaveTheSceneFolderBecomeTheDefaultTank)
+{
+    const struct {
+        const char* stored;
+        const char* loaded;
+    } cases[] = {
+        {"TWTank01", "TWTank01"},  {"Reef 2 (night)", "Reef 2 (night)"}, {"..\\..\\home\\x", "TWTank02"},
+        {"Sub/Tank", "TWTank02"},  {"Sub\\Tank", "TWTank02"},           {"Tank..2", "TWTank02"},
+        {"C:Tank", "TWTank02"},    {"", "TWTank02"},
+    };
+    for (const auto& c : cases) {
+        RecordBytes file = GoldenDefaults1280x1024();
+        file.Fill(216, 64, 0);
+        file.Text(216, c.stored);
+        EXPECT_STREQ(LoadBytes(file.Bytes()).tankName, c.loaded) << c.stored;
+    }
 }
 
 TEST(UserSettingsReset, RestorePreservedKeepsThisMachinesChoicesAndNothingElse)
@@ -319,6 +350,8 @@ TEST(UserSettingsRecord, SoundNameIsCutTo31Characters)
     EXPECT_EQ(sound.name[5], 0);
     sound.SetName(std::string(40, 'a').c_str());
     EXPECT_EQ(std::string(sound.name), std::string(31, 'a'));
+    sound.SetName("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
+    EXPECT_EQ(std::strlen(sound.name), 30u) << "the sixteenth character would not fit whole";
     sound.SetName(nullptr);
     EXPECT_EQ(sound.name[0], 0);
 }
@@ -436,6 +469,33 @@ TEST_F(UserSettingsFiles, SaveReplacesTheFileWhole)
     EXPECT_EQ(std::memcmp(saved.data(), &s, 1024), 0);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.Path()), {}), 1) << "no temporary file left";
     EXPECT_FALSE(s.Save((m_folder / "no/such/folder/UserSet").c_str()));
+}
+
+TEST_F(UserSettingsFiles, SaveWorksWhereverTheFileNameFits)
+{
+    // A user-data folder so deep that "UserSet" just fits in 260 characters, and one where it ends
+    // with the character the temporary name would use.
+    const size_t wanted = size_t(PathString::kMaxLength) - std::strlen("UserSet");
+    std::string folder = m_folder.Path();
+    while (folder.size() < wanted) {
+        size_t left = wanted - folder.size();
+        size_t part = std::min<size_t>(100, left - 1);
+        if (left - part - 1 == 1)
+            --part;  // never leave room for an empty name
+        folder += std::string(part, 'd') + "/";
+    }
+    std::filesystem::create_directories(folder);
+    g_UserFolder.Set(folder.c_str());
+    ASSERT_EQ(std::strlen(g_UserFolder.path) + 7, size_t(PathString::kMaxLength));
+    UserSettings s;
+    s.SetDefaults(1280, 1024);
+    ASSERT_TRUE(s.Save(nullptr));
+    EXPECT_EQ(TempFolder::Read(folder + "UserSet").size(), 1024u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "no temporary file left";
+
+    const std::string tilde = m_folder / "Settings~";
+    ASSERT_TRUE(s.Save(tilde.c_str()));
+    EXPECT_EQ(TempFolder::Read(tilde).size(), 1024u);
 }
 
 TEST_F(UserSettingsFiles, SaveCutOffMidwayLeavesThePreviousFileWhole)

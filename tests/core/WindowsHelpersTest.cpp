@@ -117,6 +117,8 @@ TEST(WindowsHelpers, CopyBoundedAlwaysTerminatesWithinN)
     } cases[] = {
         {"abcdef", 4, "abc", 4}, {"abcdef", -1, "abcdef", 7}, {"abc", 10, "abc", 4}, {"abc", 4, "abc", 4},
         {"abc", 1, "", 1},       {"", 5, "", 1},
+        // A two-byte character that would be split goes whole.
+        {"a\xC3\xA9", 3, "a", 2}, {"a\xC3\xA9", 4, "a\xC3\xA9", 4}, {"\xE2\x82\xAC\xE2\x82\xAC", 6, "\xE2\x82\xAC", 4},
     };
     for (const Case& c : cases) {
         char dst[16];

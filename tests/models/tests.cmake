@@ -1,7 +1,8 @@
 tw_resources(${TEST_TARGET}
   TestAtt.x RCDATA data/att.x)
-# Models load and draw on the headless device of the Direct3D tests, through the effects that the
-# content build made; their textures come from the image writers of the D3DX tests.
+# Models and collision meshes are read into buffers of the headless device of the Direct3D tests;
+# models draw through the effects that the content build made, with textures from the image writers
+# of the D3DX tests.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(TEST_PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(TEST_JPEG REQUIRED IMPORTED_TARGET libjpeg)

@@ -12,8 +12,8 @@ void EffectFixture::SetUp()
     DeviceFixture::SetUp();
     UseDevice(device_);
     const std::string shaders = std::string(TW_PROGRAM_DIR) + "/Shader/";
-    folder_.Write("Shader/ANModel.fxo", TempFolder::Read(shaders + "ANModel.fxo"));
-    folder_.Write("Shader/Shared.fxo", TempFolder::Read(shaders + "Shared.fxo"));
+    for (const char* effect : {"ANModel.fxo", "ANModelBlend.fxo", "Shared.fxo"})
+        folder_.Write(std::string("Shader/") + effect, TempFolder::Read(shaders + effect));
     savedBase_.Set(g_BaseFolder.path);
     g_BaseFolder.Set(folder_.Path().c_str());
 }

@@ -264,7 +264,8 @@ TEST_F(EffectsTest, WaterShadowAdvancesOnlyOnDeviceZero)
     EXPECT_FLOAT_EQ(g_SharedEffect.waterPhase, 0.5f);
     const std::vector<float> first = Value(g_SharedEffect, "g_vWaterSParam", 4);
     EXPECT_FLOAT_EQ(first[2], 0.5f + 0.1f * std::sin(0.f));
-    EXPECT_FLOAT_EQ(first[3], 1.f + 0.1f * std::cos(0.f));
+    EXPECT_FLOAT_EQ(g_SharedEffect.waterOffsetY, 0.f) << "a whole unit of offset wraps: the pattern repeats";
+    EXPECT_FLOAT_EQ(first[3], 0.f + 0.1f * std::cos(0.f));
     g_CurrentDeviceIndex = 1;
     g_SharedEffect.UpdateWaterShadow(0.1f, 0.2f, 1.f, 2.f);
     g_CurrentDeviceIndex = 0;

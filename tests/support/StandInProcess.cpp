@@ -72,6 +72,44 @@ int StandInProcess::Wait()
     return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+int StandInProcess::Wait(int timeoutMs)
+{
+    for (int waited = 0; m_pid > 0 && waited < timeoutMs; waited += 10) {
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = 0;
+            m_exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return m_exit;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (m_pid <= 0)
+        return m_exit;
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = 0;
+    m_exit = -1;
+    return -1;
+}
+
+std::string StandInProcess::FirstLine(const std::string& file)
+{
+    for (int round = 0; round < 500; ++round) {
+        std::string text = TempFolder::Read(file);
+        size_t end = text.find('\n');
+        if (end != std::string::npos)
+            return text.substr(0, end);
+        int status = 0;
+        if (m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = 0;
+            m_exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return {};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
+}
+
 ScopedVariable::ScopedVariable(const char* name, const std::string& value) : m_name(name)
 {
     if (const char* previous = std::getenv(name)) {

@@ -23,6 +23,11 @@ public:
     bool WaitForLine(const std::string& file, const std::string& line);
     // Waits for the end; the exit status, or -1 when it did not exit normally.
     int Wait();
+    // The same, waiting at most that long: a process still running then is killed, and the result is -1.
+    int Wait(int timeoutMs);
+    // The first line the process wrote into the file (without its newline), once it is there; empty when
+    // the process ended or a few seconds passed without one.
+    std::string FirstLine(const std::string& file);
     pid_t Pid() const { return m_pid; }
 
 private:

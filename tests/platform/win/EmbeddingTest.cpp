@@ -5,16 +5,12 @@
 #include "platform/win/window.h"
 #include "tests/support/StandInProcess.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/VirtualServer.h"
 
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
 #include <X11/Xlib.h>
-
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -26,74 +22,10 @@ std::vector<UINT> g_seen;
 
 LRESULT CALLBACK Recording(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    if (message == WM_SIZE || message == WM_CLOSE)
+    if (message == WM_SIZE || message == WM_CLOSE || message == WM_DESTROY)
         g_seen.push_back(message);
-    if (message == WM_CLOSE)
-        return 0;
     return DefWindowProcA(window, message, wparam, lparam);
 }
-
-bool Exists(const std::string& path)
-{
-    struct stat info{};
-    return stat(path.c_str(), &info) == 0;
-}
-
-// An Xvfb server on a display number nobody uses, for as long as the object lives.
-class VirtualServer {
-public:
-    VirtualServer()
-    {
-        for (int number = 87; number < 187 && !m_display; ++number) {
-            if (Exists("/tmp/.X11-unix/X" + std::to_string(number)) || Exists("/tmp/.X" + std::to_string(number) + "-lock"))
-                continue;
-            std::string name = ":" + std::to_string(number);
-            pid_t pid = fork();
-            if (pid == 0) {
-                execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", nullptr);
-                _exit(127);
-            }
-            if (pid < 0)
-                return;
-            m_pid = pid;
-            // The server is up once a client can connect; give it a few seconds at most.
-            for (int attempt = 0; attempt < 100 && !m_display; ++attempt) {
-                if (waitpid(pid, nullptr, WNOHANG) == pid) {
-                    m_pid = 0;
-                    break;
-                }
-                m_display = XOpenDisplay(name.c_str());
-                if (!m_display)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            if (m_display)
-                m_name = name;
-            else
-                Stop();
-        }
-    }
-    ~VirtualServer()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-        Stop();
-    }
-    Display* display() const { return m_display; }
-    const std::string& name() const { return m_name; }
-
-private:
-    void Stop()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-            m_pid = 0;
-        }
-    }
-    pid_t m_pid = 0;
-    Display* m_display = nullptr;
-    std::string m_name;
-};
 
 // Takes messages until the condition holds; false after a few seconds without it.
 template <class Condition>
@@ -112,13 +44,9 @@ bool PumpUntil(Condition condition)
 
 TEST(Embedding, APreviewChildFillsItsForeignParentAndFollowsIt)
 {
-    if (SDL_WasInit(SDL_INIT_VIDEO))
-        GTEST_SKIP() << "the video already runs on another driver in this process";
     VirtualServer server;
-    if (!server.display())
-        GTEST_SKIP() << "no Xvfb server could start";
-    setenv("DISPLAY", server.name().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    if (!server.UseForThisProcess())
+        GTEST_SKIP() << "no Xvfb server, or the video already runs on another driver in this process";
     TempFolder temp;
     PrivateRuntimeFolder runtime(temp.Path());
 
@@ -172,10 +100,12 @@ TEST(Embedding, APreviewChildFillsItsForeignParentAndFollowsIt)
     EXPECT_EQ(width, 400);
     EXPECT_EQ(height, 300);
 
-    // The host program closes its window: ours is asked to close.
+    // The host program closes its window: ours is destroyed with it, as a child is on Windows, without
+    // being asked to close.
+    g_seen.clear();
     XDestroyWindow(x, parent);
     XSync(x, False);
-    ASSERT_TRUE(PumpUntil([&] { return !g_seen.empty() && g_seen.back() == UINT(WM_CLOSE); }));
-    DestroyWindow(window);
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
+    EXPECT_EQ(g_seen, std::vector<UINT>{WM_DESTROY});
 }
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/win/semaphore.h"
 #include "platform/win/shell.h"
 
+#include "tests/support/StandInProcess.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -168,9 +169,21 @@ TEST(Semaphore, OpensOnlyAnExistingOneAndReleasesIt)
     EXPECT_EQ(OpenSemaphoreA(SEMAPHORE_ALL_ACCESS, FALSE, name.c_str()), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
 
+    // One user's sessions (their runtime folders) keep their semaphores apart.
+    TempFolder temp;
+    std::string elsewhere;
+    {
+        PrivateRuntimeFolder other(temp / "other");
+        elsewhere = tw::host::SemaphoreHostName(name.c_str());
+    }
+    PrivateRuntimeFolder runtime(temp.Path());
     std::string host = tw::host::SemaphoreHostName(name.c_str());
-    EXPECT_EQ(host, "/tidewren-" + std::to_string(getuid()) + "-" + name);
-    EXPECT_EQ(tw::host::SemaphoreHostName("Global\\a/b"), "/tidewren-" + std::to_string(getuid()) + "-Global_a_b");
+    std::string prefix = "/tidewren-" + std::to_string(getuid()) + "-";
+    EXPECT_EQ(host.rfind(prefix, 0), 0u) << host;
+    EXPECT_EQ(host.substr(host.size() - name.size() - 1), "-" + name);
+    EXPECT_NE(host, elsewhere);
+    std::string mapped = tw::host::SemaphoreHostName("Global\\a/b");
+    EXPECT_EQ(mapped.substr(mapped.size() - 11), "-Global_a_b");
     sem_t* waiter = sem_open(host.c_str(), O_CREAT | O_EXCL, 0600, 0);
     ASSERT_NE(waiter, SEM_FAILED);
 

@@ -1,0 +1,1 @@
+void main() { twFragColor = vec4(g_cLineColor.rgb, 1.0); }

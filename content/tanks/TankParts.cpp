@@ -1,0 +1,339 @@
+#include "content/tanks/TankParts.h"
+
+#include "content/common/MeshShapes.h"
+#include "content/common/TexturePainter.h"
+#include "content/common/Variation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+// A little room between the water and the glass, so that nothing in the water touches a pane.
+constexpr float kGlassGap = 0.05f;
+
+D3DXMATRIX Placement(const D3DXVECTOR3& at, float yaw, float scale = 1)
+{
+    D3DXMATRIX m;
+    D3DXMatrixRotationY(&m, yaw);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            m.m[r][c] *= scale;
+    m._41 = at.x;
+    m._42 = at.y;
+    m._43 = at.z;
+    return m;
+}
+
+D3DXMATRIX Identity()
+{
+    D3DXMATRIX m;
+    D3DXMatrixIdentity(&m);
+    return m;
+}
+
+DesignTexture Texture(std::string name, Image image, AlphaUse use, D3DFORMAT format, bool tiling = true)
+{
+    DesignTexture t;
+    t.name = std::move(name);
+    t.image = std::move(image);
+    t.use = use;
+    t.format = format;
+    t.tiling = tiling;
+    return t;
+}
+
+}  // namespace
+
+void AddGlass(TankDesign& design, const std::string& prefix, const WaterVolume& w)
+{
+    design.AddTexture(Texture("tkglass.dds", PaintGlass(64, Rgb(0xB8E2E0), 0.11f, 1), AlphaUse::Straight, D3DFMT_A8R8G8B8));
+    design.AddTexture(Texture("tkglassf.dds", PaintGlass(64, Rgb(0xD0ECEA), 0.075f, 2), AlphaUse::Straight, D3DFMT_A8R8G8B8));
+    Image seam(8, 8, D3DXCOLOR(0.05f, 0.09f, 0.08f, 0.55f));
+    design.AddTexture(Texture("tkseam.dds", seam, AlphaUse::Straight, D3DFMT_A8R8G8B8));
+    design.AddTexture(Texture("tksurface.dds", PaintSurface(256, 5), AlphaUse::Straight, D3DFMT_DXT5));
+
+    DesignModel glass;
+    glass.name = prefix + "glass";
+    const float gx0 = w.x0 - kGlassGap, gx1 = w.x1 + kGlassGap, gz0 = w.z0 - kGlassGap, gz1 = w.z1 + kGlassGap;
+    const float gy0 = w.y0 - 0.2f, gy1 = w.y1 + 0.02f;
+    const float uv = 0.25f;
+    glass.materials = {{"tkglass.dds", SurfaceKind::Glass}, {"tkglass.dds", SurfaceKind::Glass},
+                       {"tkglass.dds", SurfaceKind::Glass}, {"tksurface.dds", SurfaceKind::Glass},
+                       {"tkseam.dds", SurfaceKind::Glass},  {"tkglassf.dds", SurfaceKind::Glass}};
+    MeshBuilder& m = glass.mesh;
+    m.BeginSubset(0);  // back
+    AddPanel(m, {gx0, gy0, gz1}, {gx1 - gx0, 0, 0}, {0, gy1 - gy0, 0}, {0, 0, -1}, (gx1 - gx0) * uv, (gy1 - gy0) * uv);
+    m.BeginSubset(1);  // left and right
+    AddPanel(m, {gx0, gy0, gz0}, {0, 0, gz1 - gz0}, {0, gy1 - gy0, 0}, {1, 0, 0}, (gz1 - gz0) * uv, (gy1 - gy0) * uv);
+    m.BeginSubset(2);
+    AddPanel(m, {gx1, gy0, gz0}, {0, 0, gz1 - gz0}, {0, gy1 - gy0, 0}, {-1, 0, 0}, (gz1 - gz0) * uv, (gy1 - gy0) * uv);
+    // The surface faces down into the water but is lit as if it faced the light: it glows from above.
+    m.BeginSubset(3);
+    {
+        const uint32_t first = m.VertexCount();
+        AddPanel(m, {gx0, w.y1, gz0}, {gx1 - gx0, 0, 0}, {0, 0, gz1 - gz0}, {0, -1, 0}, (gx1 - gx0) * 0.2f, (gz1 - gz0) * 0.2f);
+        for (uint32_t i = first; i < m.VertexCount(); ++i)
+            m.Vertex(i).normal = D3DXVECTOR3(0, 1, 0);
+    }
+    // Silicone seams in the back corners, where the panes meet.
+    m.BeginSubset(4);
+    AddPanel(m, {gx0, gy0, gz1 - 0.001f}, {0.05f, 0, 0}, {0, gy1 - gy0, 0}, {0, 0, -1});
+    AddPanel(m, {gx1 - 0.05f, gy0, gz1 - 0.001f}, {0.05f, 0, 0}, {0, gy1 - gy0, 0}, {0, 0, -1});
+    m.BeginSubset(5);  // front
+    AddPanel(m, {gx0, gy0, gz0}, {gx1 - gx0, 0, 0}, {0, gy1 - gy0, 0}, {0, 0, -1}, (gx1 - gx0) * uv, (gy1 - gy0) * uv);
+    const int model = design.AddModel(std::move(glass));
+    DesignObject& object = design.Place(model, Identity(), DesignObject::kWaterShadowType);
+    object.name = "glass";
+    object.waterShadow[0] = 0.35f;
+    object.waterShadow[1] = 0.08f;
+}
+
+void AddSandBed(TankDesign& design, const std::string& prefix, const WaterVolume& w, const SandBed& sand)
+{
+    design.AddTexture(Texture(prefix + "sand.dds", PaintSand(512, sand.look), AlphaUse::Opaque, D3DFMT_DXT1));
+    design.AddTexture(Texture(prefix + "sandf.dds", PaintSandFace(256, 64, sand.look), AlphaUse::Opaque, D3DFMT_DXT1));
+    DesignModel bed;
+    bed.name = prefix + "sand";
+    bed.materials = {{prefix + "sand.dds", SurfaceKind::Opaque}, {prefix + "sandf.dds", SurfaceKind::Opaque}};
+    HeightFieldSpec field;
+    field.x0 = w.x0 - kGlassGap;
+    field.x1 = w.x1 + kGlassGap;
+    field.z0 = w.z0 - kGlassGap;
+    field.z1 = w.z1 + kGlassGap;
+    field.columns = 160;
+    field.rows = 56;
+    field.height = sand.height;
+    // Rows crowd toward the front, where the viewer is nearest.
+    field.rowSpacing = [](float t) { return std::pow(t, 1.6f); };
+    field.uvScale = sand.uvScale;
+    bed.mesh.BeginSubset(0);
+    AddHeightField(bed.mesh, field);
+    // The cut face of the sand behind the front glass, from the surface down below the floor.
+    bed.mesh.BeginSubset(1);
+    const float bottom = w.y0 - 0.2f;
+    const uint32_t first = bed.mesh.VertexCount();
+    for (int i = 0; i <= field.columns; ++i) {
+        const float x = field.x0 + (field.x1 - field.x0) * float(i) / float(field.columns);
+        const float top = sand.height(x, field.z0);
+        bed.mesh.AddVertex({x, top, field.z0}, {0, 0, -1}, x * sand.uvScale, 0);
+        bed.mesh.AddVertex({x, bottom, field.z0}, {0, 0, -1}, x * sand.uvScale, (top - bottom) * 2.5f);
+    }
+    for (int i = 0; i < field.columns; ++i) {
+        const uint32_t a = first + uint32_t(i) * 2;
+        bed.mesh.AddQuad(a, a + 2, a + 3, a + 1);
+    }
+    const int model = design.AddModel(std::move(bed));
+    DesignObject& object = design.Place(model, Identity(), DesignObject::kWaterShadowType);
+    object.name = "sand";
+    object.waterShadow[0] = 0.35f;
+    object.waterShadow[1] = 0.6f;
+}
+
+void AddBackdrop(TankDesign& design, const std::string& prefix, const WaterVolume& w, const BackdropLook& look)
+{
+    design.AddTexture(Texture(prefix + "back.dds", PaintBackdrop(2048, 512, look), AlphaUse::Straight, D3DFMT_DXT5, false));
+    DesignModel wall;
+    wall.name = prefix + "back";
+    wall.materials = {{prefix + "back.dds", SurfaceKind::Glass}};
+    // One painting around the left, back and right walls, just inside the glass.
+    const float inset = 0.02f;
+    const float x0 = w.x0 - kGlassGap + inset, x1 = w.x1 + kGlassGap - inset;
+    const float z0 = w.z0 - kGlassGap, z1 = w.z1 + kGlassGap - inset;
+    const float top = w.y1, bottom = w.y0 - 0.1f;
+    const float side = z1 - z0, across = x1 - x0, total = 2 * side + across;
+    MeshBuilder& m = wall.mesh;
+    auto panel = [&](const D3DXVECTOR3& from, const D3DXVECTOR3& to, const D3DXVECTOR3& facing, float u0, float u1) {
+        const uint32_t a = m.AddVertex({from.x, top, from.z}, facing, u0, 0);
+        const uint32_t b = m.AddVertex({to.x, top, to.z}, facing, u1, 0);
+        const uint32_t c = m.AddVertex({to.x, bottom, to.z}, facing, u1, 1);
+        const uint32_t d = m.AddVertex({from.x, bottom, from.z}, facing, u0, 1);
+        m.AddQuad(a, b, c, d);
+    };
+    panel({x0, 0, z0}, {x0, 0, z1}, {1, 0, 0}, 0, side / total);
+    panel({x0, 0, z1}, {x1, 0, z1}, {0, 0, -1}, side / total, (side + across) / total);
+    panel({x1, 0, z1}, {x1, 0, z0}, {-1, 0, 0}, (side + across) / total, 1);
+    const int model = design.AddModel(std::move(wall));
+    DesignObject& object = design.Place(model, Identity(), DesignObject::kWaterShadowType);
+    object.name = "backdrop";
+    object.waterShadow[0] = 0.35f;
+    object.waterShadow[1] = 0.2f;
+}
+
+float AddRock(TankDesign& design, const RockSpec& rock, const SandHeight& sand)
+{
+    const std::string texture = rock.name + ".dds";
+    design.AddTexture(Texture(texture, PaintRockSkin(rock.shape, 256, 128, rock.look), AlphaUse::Opaque, D3DFMT_DXT1));
+    DesignModel visible;
+    visible.name = rock.name;
+    visible.materials = {{texture, SurfaceKind::Opaque}};
+    AddGlobe(visible.mesh, 24, 48, rock.shape, 1, 1);
+    // The hull the creatures steer around: the same shape, coarser and a little larger.
+    DesignModel hull;
+    hull.name = rock.name + "h";
+    hull.materials = {{"", SurfaceKind::Hidden}};
+    DisplacedSphere coarse = rock.shape;
+    coarse.radii *= 1.04f;
+    AddGlobe(hull.mesh, 8, 12, coarse, 1, 1);
+
+    // The floor ring sits sink below the sand at the rock's centre.
+    const float floorY = rock.shape.floor * rock.shape.radii.y;
+    const D3DXVECTOR3 at(rock.at.x, sand(rock.at.x, rock.at.z) - rock.sink - floorY, rock.at.z);
+    const D3DXMATRIX world = Placement(at, rock.yaw);
+    const float top = at.y + visible.mesh.Bounds().max.y;
+    const int visibleModel = design.AddModel(std::move(visible));
+    const int hullModel = design.AddModel(std::move(hull));
+    design.Place(visibleModel, world).name = rock.name;
+    design.Place(hullModel, world, 4).name = rock.name + "h";
+    return top;
+}
+
+int AddSeagrass(TankDesign& design, const SeagrassSpec& grass, const SandHeight& sand)
+{
+    DesignModel plant;
+    plant.name = grass.name;
+    plant.materials = {{grass.atlas, SurfaceKind::CutOut}};
+    const int columns = std::max(grass.look.blades, 1);
+    for (int b = 0; b < grass.blades; ++b) {
+        const uint32_t id = uint32_t(grass.seed * 131 + b);
+        // Feet spread over a disc, taller blades toward the middle.
+        const float r = grass.radius * std::sqrt(float(HashUnit(id, 1)));
+        const float a = 2 * kPi * float(HashUnit(id, 2));
+        const float fx = r * std::cos(a), fz = r * std::sin(a);
+        const float tall = grass.height * (0.45f + 0.55f * float(HashUnit(id, 3))) * (1 - 0.3f * r / std::max(grass.radius, 1e-3f));
+        const float lean = grass.spread * (0.4f + 0.6f * float(HashUnit(id, 4)));
+        const float leanAngle = a + 0.6f * float(HashSigned(id, 5));
+        RibbonSpec blade;
+        const int steps = 10;
+        for (int i = 0; i <= steps; ++i) {
+            const float t = float(i) / float(steps);
+            // Upright at the foot, bending out and over toward the tip.
+            const float out = lean * tall * t * t;
+            blade.spine.push_back({fx + out * std::cos(leanAngle), -0.12f + tall * t * (1 - 0.15f * lean * t),
+                                   fz + out * std::sin(leanAngle)});
+            blade.width.push_back(grass.width * (0.85f + 0.3f * float(HashUnit(id, 6))) * (1 - 0.25f * t));
+        }
+        const float face = 2 * kPi * float(HashUnit(id, 7));
+        blade.side = {std::cos(face), 0, std::sin(face)};
+        blade.twist = 1.2f * float(HashSigned(id, 8));
+        const uint32_t first = plant.mesh.VertexCount();
+        AddRibbon(plant.mesh, blade);
+        // Each blade takes one column of the atlas.
+        const int column = int(id % uint32_t(columns));
+        for (uint32_t i = first; i < plant.mesh.VertexCount(); ++i) {
+            BuiltVertex& v = plant.mesh.Vertex(i);
+            v.u = (float(column) + v.u) / float(columns);
+        }
+    }
+    std::array<float, 16> sway{grass.swaySpeed, 0.98f, grass.swayAngle, 1.f, 1.f, 1.f, 0.1f, 10.f, 1.f, 1.f, 0, 0, 0, 0, 0, 0};
+    plant.sway = sway;
+    plant.boxPad = grass.swayAngle * grass.height * 1.2f;
+    const D3DXVECTOR3 at(grass.at.x, sand(grass.at.x, grass.at.z), grass.at.z);
+    const int model = design.AddModel(std::move(plant));
+    DesignObject& object = design.Place(model, Placement(at, 0), grass.byRecord ? 1 : 0);
+    object.name = grass.name;
+    return int(design.Objects().size() - 1);
+}
+
+void AddAirStone(TankDesign& design, const std::string& prefix, float x, float z, const SandHeight& sand)
+{
+    design.AddTexture(Texture("tkairst.dds", PaintAirStone(128), AlphaUse::Opaque, D3DFMT_DXT1));
+    design.AddTexture(Texture("tktube.dds", Image(8, 8, D3DXCOLOR(0.75f, 0.9f, 0.85f, 0.45f)), AlphaUse::Straight,
+                              D3DFMT_A8R8G8B8));
+    DesignModel stone;
+    stone.name = prefix + "airstone";
+    stone.materials = {{"tkairst.dds", SurfaceKind::Opaque}, {"tktube.dds", SurfaceKind::Glass}};
+    stone.mesh.BeginSubset(0);
+    AddLathe(stone.mesh, {{0, -0.05f}, {0.16f, -0.05f}, {0.19f, 0.0f}, {0.2f, 0.05f}, {0.2f, 0.13f}, {0.18f, 0.17f}, {0.1f, 0.19f}, {0, 0.19f}},
+             24, 3, 1);
+    // The air line: from the stone's top back to the rear glass and up out of the water.
+    const float y = sand(x, z) - 0.03f;
+    stone.mesh.BeginSubset(1);
+    LoftSpec tube;
+    tube.profile = CircleProfile(8);
+    const float back = 1.9f - z, top = 6.2f - y;
+    tube.path = {{0, 0.17f, 0}, {0, 0.3f, 0.05f}, {0, 0.38f, back * 0.5f}, {0, 0.45f, back - 0.02f}, {0, 1.2f, back},
+                 {0, top * 0.6f, back}, {0, top, back}};
+    tube.scale.assign(tube.path.size(), 0.022f);
+    tube.up = {0, 0, -1};
+    AddLoft(stone.mesh, tube);
+    const int model = design.AddModel(std::move(stone));
+    design.Place(model, Placement({x, y, z}, 0)).name = "airstone";
+
+    DesignModel marker;
+    marker.name = prefix + "marker";
+    marker.materials = {{"", SurfaceKind::Hidden}};
+    D3DXMATRIX box;
+    D3DXMatrixScaling(&box, 0.4f, 0.2f, 0.4f);
+    box._42 = 0.1f;
+    AddBox(marker.mesh, box);
+    const int markerModel = design.AddModel(std::move(marker));
+    design.Place(markerModel, Placement({x, y, z}, 0), 13).name = "airmark";
+    design.AddBox("bubble", {x, y + 0.28f, z}, {0.16f, 0.12f, 0.16f});
+}
+
+void AddPictureFrame(TankDesign& design, const std::string& prefix, const D3DXVECTOR3& at, float yaw, float width,
+                     const SandHeight& sand)
+{
+    const float height = width * 0.75f, border = 0.14f, thick = 0.12f, lean = 0.12f;
+    design.AddTexture(Texture(prefix + "slate.dds", PaintStone(256, Rgb(0x9C9A8E), Rgb(0x5A5B55), 7), AlphaUse::Opaque, D3DFMT_DXT1));
+    design.AddTexture(Texture(prefix + "photo.dds", PaintPlaceholder(256, 256, 3), AlphaUse::Opaque, D3DFMT_DXT1, false));
+    // The tablet's frame of reference: x across, y up its face leaning back, z into it.
+    D3DXMATRIX tilt, turn, frame;
+    D3DXMatrixRotationX(&tilt, -lean);
+    D3DXMatrixRotationY(&turn, yaw);
+    D3DXMatrixMultiply(&frame, &tilt, &turn);
+    const float foot = sand(at.x, at.z) - 0.18f;
+    frame._41 = at.x;
+    frame._42 = foot;
+    frame._43 = at.z;
+    auto place = [&](float x, float y, float z) {
+        D3DXVECTOR3 p, local(x, y, z);
+        D3DXVec3TransformCoord(&p, &local, &frame);
+        return p;
+    };
+    const float bottom = 0.18f + border;  // the picture's lower edge above the foot
+
+    DesignModel tablet;
+    tablet.name = prefix + "tab_pframe";
+    tablet.materials = {{prefix + "slate.dds", SurfaceKind::Opaque}};
+    D3DXMATRIX slab, shift;
+    D3DXMatrixScaling(&slab, width + 2 * border, height + bottom + border, thick);
+    D3DXMatrixTranslation(&shift, 0, (height + bottom + border) / 2, thick / 2);
+    D3DXMatrixMultiply(&slab, &slab, &shift);
+    D3DXMatrixMultiply(&slab, &slab, &frame);
+    AddBox(tablet.mesh, slab, 1.2f);
+    // A raised rim around the picture.
+    const float rim = 0.05f;
+    const D3DXVECTOR3 bars[4][2] = {{{0, bottom - rim / 2, 0}, {width + 2 * rim, rim, rim}},
+                                    {{0, bottom + height + rim / 2, 0}, {width + 2 * rim, rim, rim}},
+                                    {{-width / 2 - rim / 2, bottom + height / 2, 0}, {rim, height, rim}},
+                                    {{width / 2 + rim / 2, bottom + height / 2, 0}, {rim, height, rim}}};
+    for (const auto& bar : bars) {
+        D3DXMATRIX m, t;
+        D3DXMatrixScaling(&m, bar[1].x, bar[1].y, bar[1].z);
+        D3DXMatrixTranslation(&t, bar[0].x, bar[0].y, -rim / 2);
+        D3DXMatrixMultiply(&m, &m, &t);
+        D3DXMatrixMultiply(&m, &m, &frame);
+        AddBox(tablet.mesh, m, 1.2f);
+    }
+    const int tabletModel = design.AddModel(std::move(tablet));
+    design.Place(tabletModel, Identity()).name = "tablet";
+
+    // The picture just in front of the tablet's face; its first four vertices are its corners.
+    DesignModel picture;
+    picture.name = prefix + "tab_picture";
+    picture.materials = {{prefix + "photo.dds", SurfaceKind::Opaque}};
+    const float z = -0.01f;
+    D3DXVECTOR3 normal, localNormal(0, 0, -1);
+    D3DXVec3TransformNormal(&normal, &localNormal, &frame);
+    MeshBuilder& m = picture.mesh;
+    const uint32_t br = m.AddVertex(place(width / 2, bottom, z), normal, 1, 1);
+    const uint32_t bl = m.AddVertex(place(-width / 2, bottom, z), normal, 0, 1);
+    const uint32_t tr = m.AddVertex(place(width / 2, bottom + height, z), normal, 1, 0);
+    const uint32_t tl = m.AddVertex(place(-width / 2, bottom + height, z), normal, 0, 0);
+    m.AddQuad(tl, tr, br, bl);
+    const int pictureModel = design.AddModel(std::move(picture));
+    design.Place(pictureModel, Identity()).name = "picture";
+}

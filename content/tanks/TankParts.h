@@ -1,0 +1,75 @@
+// The pieces every tank is assembled from: the glass box, the sand bed, the open-water backdrop,
+// rocks with their obstacle hulls, swaying seagrass, the air stone with its bubble box, the picture
+// frame and a marker. Each adds its textures, models and placed objects to the design. Names of
+// models and textures begin with the tank's prefix, so that they are unique across all content.
+#pragma once
+
+#include "content/tanks/TankDesign.h"
+#include "content/tanks/TankTextures.h"
+
+#include <functional>
+
+// The sand's surface height over the floor, for the bed and for everything set on it.
+using SandHeight = std::function<float(float x, float z)>;
+
+// The water's box, which every piece is placed against.
+struct WaterVolume {
+    float x0 = -5, x1 = 5, y0 = 0, y1 = 6, z0 = -2, z1 = 2;
+};
+
+// Glass panes just outside the water: back, sides and the surface seen from below faintly tinted, the
+// front pane its own fainter subset (the nearest translucent entry, drawn last), seams at the back
+// corners; a water-shadow object that takes a little of the caustic light.
+void AddGlass(TankDesign& design, const std::string& prefix, const WaterVolume& water);
+
+struct SandBed {
+    SandHeight height;
+    SandLook look;
+    float uvScale = 0.4f;  // texture repeats per unit
+};
+// The sand as a height field over the whole floor, its rows crowded toward the front glass, with its
+// cut face showing behind the front glass; a water-shadow object.
+void AddSandBed(TankDesign& design, const std::string& prefix, const WaterVolume& water, const SandBed& sand);
+
+// The open water painted on a translucent wall just inside the back glass; a water-shadow object.
+void AddBackdrop(TankDesign& design, const std::string& prefix, const WaterVolume& water, const BackdropLook& look);
+
+struct RockSpec {
+    std::string name;  // model name (the hull's is name + "h")
+    DisplacedSphere shape;
+    RockLook look;
+    D3DXVECTOR3 at;    // where its floor ring meets the sand
+    float yaw = 0;
+    float sink = 0.05f;  // how deep the floor ring lies under the sand
+};
+// A rock set into the sand and its invisible obstacle hull; returns the rock's top.
+float AddRock(TankDesign& design, const RockSpec& rock, const SandHeight& sand);
+
+struct SeagrassSpec {
+    std::string name;
+    BladeLook look;
+    std::string atlas;  // texture name of the blades
+    D3DXVECTOR3 at;     // the clump's foot (y from the sand)
+    int blades = 20;
+    float radius = 0.35f;  // of the clump's foot
+    float height = 2.5f;   // of its tallest blades
+    float width = 0.09f;
+    float spread = 0.25f;  // how far blades lean out, per unit of height
+    int seed = 0;
+    // Selected as a swaying plant by its record (type 1) or by its sway block (type 0).
+    bool byRecord = true;
+    float swaySpeed = 0.9f;
+    float swayAngle = 0.09f;
+};
+// A clump of swaying seagrass; returns its object's index.
+int AddSeagrass(TankDesign& design, const SeagrassSpec& grass, const SandHeight& sand);
+
+// The air stone standing on the sand at x (the horizontal centre) and z, with the "bubble" box just
+// above it and a marker object at its foot.
+void AddAirStone(TankDesign& design, const std::string& prefix, float x, float z, const SandHeight& sand);
+
+// A picture on a stone tablet standing in the sand: the frame ("_PFRAME") and the picture ("_PICTURE"),
+// whose first four vertices are its corners in world space (bottom-right, bottom-left, top-right,
+// top-left), its texture the painted placeholder.
+void AddPictureFrame(TankDesign& design, const std::string& prefix, const D3DXVECTOR3& at, float yaw, float width,
+                     const SandHeight& sand);
