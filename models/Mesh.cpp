@@ -5,6 +5,7 @@
 #include "models/DebugLines.h"
 #include "models/FvfLayout.h"
 #include "models/VertexDeclInfo.h"
+#include "platform/d3dx9/tangent.h"
 #include "render/DXDeviceList.h"
 #include "render/DeviceTexture.h"
 #include "render/TextureCache.h"
@@ -492,4 +493,81 @@ bool Mesh::PickSubsets(const Ray& ray, MeshHit* hit)
         }
     }
     return stored;
+}
+
+ID3DXMesh* Mesh::CreateD3DXMesh(DWORD targetFvf, DWORD options, bool verticesOnly) const
+{
+    IDirect3DVertexBuffer9* master = vertexBuffers.VertexBuffer(0);
+    IDirect3DIndexBuffer9* masterIndices = indexBuffers.IndexBuffer(0);
+    if (!g_CurrentDevice || !master || vertexCount == 0 || indexCount < 3)
+        return nullptr;
+    const bool convert = targetFvf && targetFvf != fvf;
+    const DWORD faces = indexCount / 3;
+    ID3DXMesh* mesh = nullptr;
+    if (FAILED(D3DXCreateMeshFVF(faces, vertexCount, convert ? D3DXMESH_SYSTEMMEM : options, fvf, g_CurrentDevice,
+                                 &mesh)))
+        return nullptr;
+    bool ok = false;
+    {
+        ReadLock<IDirect3DVertexBuffer9> from(master);
+        void* to = nullptr;
+        if (from.Bytes() && SUCCEEDED(mesh->LockVertexBuffer(0, &to))) {
+            std::memcpy(to, from.Bytes(), size_t(vertexCount) * stride);
+            mesh->UnlockVertexBuffer();
+            ok = true;
+        }
+    }
+    if (ok && !verticesOnly) {
+        ReadLock<IDirect3DIndexBuffer9> from(masterIndices);
+        void* to = nullptr;
+        ok = from.Words() && SUCCEEDED(mesh->LockIndexBuffer(0, &to));
+        if (ok) {
+            std::memcpy(to, from.Words(), size_t(faces) * 3 * sizeof(WORD));
+            mesh->UnlockIndexBuffer();
+        }
+        DWORD* attributes = nullptr;
+        if (ok && faceAttributes && faceAttributes->size >= faces * 4 &&
+            SUCCEEDED(mesh->LockAttributeBuffer(0, &attributes))) {
+            std::memcpy(attributes, faceAttributes->data, size_t(faces) * 4);
+            mesh->UnlockAttributeBuffer();
+        }
+        std::vector<D3DXATTRIBUTERANGE> ranges;
+        for (UINT s = 0; s < SubsetCount(); ++s)
+            ranges.push_back({s, subsets[s].firstIndex / 3, subsets[s].triangleCount, subsets[s].minVertex,
+                              subsets[s].vertexCount});
+        ok = ok && (ranges.empty() || SUCCEEDED(mesh->SetAttributeTable(ranges.data(), DWORD(ranges.size()))));
+    }
+    if (ok && convert) {
+        ID3DXMesh* clone = nullptr;
+        ok = SUCCEEDED(mesh->CloneMeshFVF(options, targetFvf, g_CurrentDevice, &clone));
+        mesh->Release();
+        mesh = ok ? clone : nullptr;
+    }
+    if (!ok && mesh) {
+        mesh->Release();
+        mesh = nullptr;
+    }
+    return mesh;
+}
+
+bool Mesh::ConvertWithTangents(DWORD targetFvf, const D3DVERTEXELEMENT9* elements)
+{
+    if (targetFvf == fvf)
+        return true;
+    ID3DXMesh* mesh = CreateD3DXMesh(targetFvf, D3DXMESH_SYSTEMMEM, false);
+    if (!mesh)
+        return false;
+    IDirect3DVertexBuffer9* converted = nullptr;
+    const bool ok = (!elements || SUCCEEDED(mesh->UpdateSemantics(elements))) &&
+                    SUCCEEDED(D3DXComputeTangent(mesh, 0, 0, 0, TRUE, nullptr)) &&
+                    SUCCEEDED(mesh->GetVertexBuffer(&converted));
+    mesh->Release();
+    if (!ok)
+        return false;
+    vertexBuffers.SetVertexBuffer(converted);
+    fvf = targetFvf;
+    stride = D3DXGetFVFVertexSize(targetFvf);
+    if (elements)
+        SetVertexDeclaration(elements);
+    return true;
 }

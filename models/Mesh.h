@@ -16,6 +16,7 @@
 #include <vector>
 
 class DeviceTexture;
+struct ID3DXMesh;
 
 class Mesh : public NamedObject {
 public:
@@ -112,6 +113,14 @@ public:
     IDirect3DVertexBuffer9* CloneVertexBuffer(DWORD targetFvf, DWORD usage, D3DPOOL pool) const;
     // The box of every subset from the vertices its indices use (one subset: the mesh box).
     void ComputeSubsetBoxes();
+    // A D3DX mesh of the current device with the master vertices in fvf (0: the mesh's own) and the
+    // options (made in system memory first and cloned when the format changes); unless verticesOnly
+    // also the indices, face attributes and one attribute range per subset. Null on failure.
+    ID3DXMesh* CreateD3DXMesh(DWORD targetFvf, DWORD options, bool verticesOnly) const;
+    // Converts the master vertices to fvf with tangents and binormals computed in place and the
+    // declaration elements (when given) made the mesh's. True at once for the mesh's own FVF; false,
+    // the mesh unchanged, on any failure.
+    bool ConvertWithTangents(DWORD targetFvf, const D3DVERTEXELEMENT9* elements);
 
 private:
     void ReleaseResources();

@@ -5,6 +5,7 @@
 #include "models/ANController.h"
 #include "models/ANKeyTrack.h"
 #include "models/ANTiming.h"
+#include "models/BlockWriter.h"
 #include "models/MeshCache.h"
 #include "models/ModelFlags.h"
 #include "models/PointSetList.h"
@@ -15,35 +16,19 @@
 namespace {
 
 template <typename T>
-bool Put(DataStream& out, const T& value)
+bool PutArray(BlockWriter& out, const std::vector<T>& array)
 {
-    return out.Write(&value, sizeof value);
+    return out.Bytes(array.data(), uint64_t(array.size()) * sizeof(T));
 }
 
-template <typename T>
-bool PutArray(DataStream& out, const std::vector<T>& array)
-{
-    return out.Write(array.data(), DWORD(array.size() * sizeof(T)));
-}
-
-bool PutShortText(DataStream& out, const std::string& text)
-{
-    return text.size() <= 255 && Put(out, uint8_t(text.size())) && out.Write(text.data(), DWORD(text.size()));
-}
-
-bool PutBlock(DataStream& out, const std::vector<uint8_t>& bytes)
-{
-    return Put(out, uint32_t(bytes.size())) && PutArray(out, bytes);
-}
-
-bool PutPartControllers(DataStream& out, const std::vector<PartControllerRecord>& records)
+bool PutPartControllers(BlockWriter& out, const std::vector<PartControllerRecord>& records)
 {
     DataStream block;
     block.OpenMemoryForWriting();
     if (!WritePartControllers(block, records))
         return false;
     std::unique_ptr<Blob> bytes(block.TakeWritten());
-    return bytes && Put(out, uint32_t(bytes->size)) && out.Write(bytes->data, bytes->size);
+    return bytes && out.Value(uint32_t(bytes->size)) && out.Bytes(bytes->data, bytes->size);
 }
 
 // What the reader would refuse, found before anything is written.
@@ -90,30 +75,40 @@ bool WriteNode(DataStream& out, const ModelNode& node, const ModelNode* sibling,
     if (depth > MeshCache::kMaxDepth || --*nodesLeft < 0 || !HoldsTogether(node))
         return false;
     const uint16_t flags = node.Flags(sibling != nullptr);
-    bool ok = Put(out, flags);
+    BlockWriter w(out);
+    w.Value(flags);
     if (node.unreadValue)
-        ok = ok && Put(out, *node.unreadValue);
-    ok = ok && PutShortText(out, node.name) && Put(out, node.matrix) && Put(out, node.box) &&
-         Put(out, node.storedBytes) && Put(out, node.storedValue);
+        w.Value(*node.unreadValue);
+    w.ShortText(node.name.c_str());
+    w.Value(node.matrix);
+    w.Value(node.box);
+    w.Value(node.storedBytes);
+    w.Value(node.storedValue);
     if (flags & kNodeGeometry) {
         const DWORD stride = D3DXGetFVFVertexSize(node.fvf);
-        ok = ok && Put(out, node.fvf) && Put(out, DWORD(node.vertices.size() / stride)) &&
-             Put(out, DWORD(node.indices.size())) && PutArray(out, node.vertices) && PutArray(out, node.indices);
+        w.Value(node.fvf);
+        w.Value(DWORD(node.vertices.size() / stride));
+        w.Value(DWORD(node.indices.size()));
+        PutArray(w, node.vertices);
+        PutArray(w, node.indices);
     }
     if (flags & kNodeSubsets) {
-        ok = ok && Put(out, uint32_t(node.subsets.size())) && PutArray(out, node.subsets) &&
-             out.PackAndWrite(node.faceAttributes.data(), DWORD(node.faceAttributes.size() * 4));
+        w.Value(uint32_t(node.subsets.size()));
+        PutArray(w, node.subsets);
     }
+    bool ok = w.Ok();
+    if (flags & kNodeSubsets)
+        ok = ok && out.PackAndWrite(node.faceAttributes.data(), DWORD(node.faceAttributes.size() * 4));
     if (flags & kNodeSubsetBoxes)
-        ok = ok && PutArray(out, node.subsetBoxes);
+        ok = ok && PutArray(w, node.subsetBoxes);
     if (flags & kNodeDrawOrder)
-        ok = ok && PutArray(out, node.drawOrder) && Put(out, node.alphaSubsetCount);
+        ok = ok && PutArray(w, node.drawOrder) && w.Value(node.alphaSubsetCount);
     if (flags & kNodeMaterials) {
-        ok = ok && Put(out, uint32_t(node.materials.size()));
+        ok = ok && w.Value(uint32_t(node.materials.size()));
         for (const ModelMaterial& m : node.materials)
-            ok = ok && Put(out, m.material);
+            ok = ok && w.Value(m.material);
         for (const ModelMaterial& m : node.materials)
-            ok = ok && PutShortText(out, m.texture);
+            ok = ok && w.ShortText(m.texture.c_str());
     }
     if (flags & kNodeSkin)
         ok = ok && node.skin->Write(out);
@@ -124,11 +119,11 @@ bool WriteNode(DataStream& out, const ModelNode& node, const ModelNode* sibling,
     if (flags & kNodeController)
         ok = ok && node.controller->Write(out);
     if (flags & kNodeSway)
-        ok = ok && PutBlock(out, node.sway);
+        ok = ok && w.Value(uint32_t(node.sway.size())) && PutArray(w, node.sway);
     if (flags & kNodePointSets)
         ok = ok && node.pointSets->Write(out);
     if (flags & kNodePartControllers)
-        ok = ok && Put(out, *node.partControllerTag) && PutPartControllers(out, node.partControllers);
+        ok = ok && w.Value(*node.partControllerTag) && PutPartControllers(w, node.partControllers);
     if (flags & kNodeChild)
         ok = ok && WriteChildren(out, node.children, depth + 1, nodesLeft);
     if (sibling) {

@@ -2,6 +2,7 @@
 
 #include "core/DataStream.h"
 #include "models/BlockReader.h"
+#include "models/BlockWriter.h"
 #include "models/MeshFrame.h"
 #include "models/PartPlayerList.h"
 #include "models/PointSetList.h"
@@ -12,18 +13,16 @@ PartControllerSetRegistry g_PartControllerSets;
 
 bool WritePartControllers(DataStream& out, const std::vector<PartControllerRecord>& records)
 {
-    const uint32_t count = uint32_t(records.size());
-    bool ok = out.Write(&count, 4);
+    BlockWriter w(out);
+    w.Value(uint32_t(records.size()));
     for (const PartControllerRecord& r : records) {
-        if (r.pointSet.size() > 255)
-            return false;
-        const uint8_t head[1] = {uint8_t(r.pointSet.size())};
-        const uint8_t kindAndType[2] = {r.kind, r.partType};
-        const uint32_t length = uint32_t(r.params.size());
-        ok = ok && out.Write(head, 1) && out.Write(r.pointSet.data(), DWORD(r.pointSet.size())) &&
-             out.Write(kindAndType, 2) && out.Write(&length, 4) && out.Write(r.params.data(), length);
+        w.ShortText(r.pointSet.c_str());
+        w.Value(r.kind);
+        w.Value(r.partType);
+        w.Value(uint32_t(r.params.size()));
+        w.Bytes(r.params.data(), r.params.size());
     }
-    return ok;
+    return w.Ok();
 }
 
 bool PartControllerSet::Read(DataStream& stream, MeshFrame* model)

@@ -2,6 +2,7 @@
 
 #include "core/DataStream.h"
 #include "models/BlockReader.h"
+#include "models/BlockWriter.h"
 #include "models/Mesh.h"
 
 #include <cmath>
@@ -38,12 +39,10 @@ bool ReadArray(BlockReader& in, DynArray<T>& array)
 }
 
 template <typename T>
-bool WriteArray(DataStream& out, const DynArray<T>& array)
+bool WriteArray(BlockWriter& out, const DynArray<T>& array)
 {
-    if (array.count > UINT16_MAX)
-        return false;
-    const uint16_t count = uint16_t(array.count);
-    return out.Write(&count, 2) && out.Write(array.items, DWORD(sizeof(T) * count));
+    return array.count <= UINT16_MAX && out.Value(uint16_t(array.count)) &&
+           out.Bytes(array.items, sizeof(T) * uint64_t(array.count));
 }
 
 }  // namespace
@@ -100,16 +99,12 @@ bool PointSet::Read(DataStream& stream, uint32_t vertexCount)
 
 bool PointSet::Write(DataStream& out) const
 {
-    const size_t length = name ? std::strlen(name) : 0;
-    if (length > UINT8_MAX || frames.count > UINT16_MAX)
-        return false;
-    const uint8_t nameLength = uint8_t(length);
-    const uint16_t frameCount = uint16_t(frames.count);
-    bool ok = out.Write(&nameLength, 1) && out.Write(name, DWORD(length)) && WriteArray(out, vertexIndices) &&
-              WriteArray(out, verticesPerPoint) && out.Write(&frameCount, 2);
+    BlockWriter w(out);
+    bool ok = frames.count <= UINT16_MAX && w.ShortText(name) && WriteArray(w, vertexIndices) &&
+              WriteArray(w, verticesPerPoint) && w.Value(uint16_t(frames.count));
     for (const DynArray<D3DXVECTOR3>* frame : frames)
         ok = ok && frame->count == int32_t(PointCount()) &&
-             out.Write(frame->items, DWORD(sizeof(D3DXVECTOR3) * PointCount()));
+             w.Bytes(frame->items, sizeof(D3DXVECTOR3) * uint64_t(PointCount()));
     return ok;
 }
 

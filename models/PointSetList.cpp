@@ -2,6 +2,7 @@
 
 #include "core/DataStream.h"
 #include "models/BlockReader.h"
+#include "models/BlockWriter.h"
 
 #include <strings.h>
 
@@ -28,8 +29,7 @@ bool PointSetList::Read(DataStream& stream, uint32_t vertexCount)
 
 bool PointSetList::Write(DataStream& out) const
 {
-    const uint32_t count = uint32_t(sets.count);
-    bool ok = out.Write(&count, 4);
+    bool ok = BlockWriter(out).Value(uint32_t(sets.count));
     for (const PointSet* set : sets)
         ok = ok && set->Write(out);
     return ok;

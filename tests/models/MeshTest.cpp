@@ -1,6 +1,8 @@
 // Meshes and frame trees: draw order, subset boxes, copies, drawing on the device and picking.
 #include "models/ANTiming.h"
 #include "models/MeshCache.h"
+#include "models/VertexDeclInfo.h"
+#include "platform/d3dx9/mesh.h"
 #include "render/DeviceTexture.h"
 #include "render/TextureCache.h"
 #include "tests/models/ModelFixture.h"
@@ -235,6 +237,74 @@ TEST_F(MeshTest, DrawShowsOpaqueThenBlendedSubsetsAndNeverHiddenOnes)
     DWORD blending = 1;
     device_->GetRenderState(D3DRS_ALPHABLENDENABLE, &blending);
     EXPECT_EQ(blending, DWORD(FALSE)) << "blending ends with the alpha pass";
+}
+
+TEST_F(MeshTest, D3DXMeshesCarryTheSubsetsAsAttributeRanges)
+{
+    auto mesh = Quads({Material(0xFFFFFFFF, D3DCULL_CCW, false), Material(0xFFFFFFFF, D3DCULL_CCW, false)});
+    ASSERT_NE(mesh, nullptr);
+    ID3DXMesh* d3dx = mesh->CreateD3DXMesh(0, D3DXMESH_MANAGED, false);
+    ASSERT_NE(d3dx, nullptr);
+    EXPECT_EQ(d3dx->GetNumFaces(), 4u);
+    EXPECT_EQ(d3dx->GetNumVertices(), 8u);
+    EXPECT_EQ(d3dx->GetFVF(), mesh->fvf);
+    D3DXATTRIBUTERANGE ranges[2] = {};
+    DWORD count = 2;
+    ASSERT_EQ(d3dx->GetAttributeTable(ranges, &count), D3D_OK);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(ranges[1].AttribId, 1u);
+    EXPECT_EQ(ranges[1].FaceStart, 2u);
+    EXPECT_EQ(ranges[1].FaceCount, 2u);
+    EXPECT_EQ(ranges[1].VertexStart, 4u);
+    EXPECT_EQ(ranges[1].VertexCount, 4u);
+    d3dx->Release();
+    // In another format the vertices are converted and the rest follows.
+    ID3DXMesh* wide = mesh->CreateD3DXMesh(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX2, D3DXMESH_MANAGED, false);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->GetNumBytesPerVertex(), 40u);
+    count = 0;
+    wide->GetAttributeTable(nullptr, &count);
+    EXPECT_EQ(count, 2u);
+    wide->Release();
+}
+
+TEST_F(MeshTest, ConvertWithTangentsRewritesTheMasterVerticesInPlace)
+{
+    auto mesh = Quads({Material(0xFFFFFFFF, D3DCULL_CCW, false)});
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_TRUE(mesh->ConvertWithTangents(mesh->fvf, nullptr)) << "nothing to do";
+    // The scene objects' layout: position, normal, texture coordinates, tangent and binormal.
+    const DWORD fvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX3 | D3DFVF_TEXCOORDSIZE3(1) | D3DFVF_TEXCOORDSIZE3(2);
+    const D3DVERTEXELEMENT9 elements[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},  {0, 12, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_NORMAL, 0},
+        {0, 24, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0}, {0, 32, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_TANGENT, 0},
+        {0, 44, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_BINORMAL, 0}, D3DDECL_END()};
+    const D3DVERTEXELEMENT9 tooShort[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+    IDirect3DVertexBuffer9* before = mesh->vertexBuffers.VertexBuffer(0);
+    EXPECT_FALSE(mesh->ConvertWithTangents(fvf, tooShort));
+    EXPECT_EQ(mesh->vertexBuffers.VertexBuffer(0), before) << "a failure leaves the mesh as it was";
+    EXPECT_EQ(mesh->stride, sizeof(Vertex));
+
+    ASSERT_TRUE(mesh->ConvertWithTangents(fvf, elements));
+    EXPECT_EQ(mesh->fvf, fvf);
+    EXPECT_EQ(mesh->stride, 56u);
+    ASSERT_NE(mesh->declarations.Declaration(0), nullptr);
+    VertexDeclInfo info;
+    info.InitFromDeclaration(mesh->declarations.Declaration(0));
+    ASSERT_NE(info.tangent, nullptr);
+    struct Wide {
+        float p[3], n[3], uv[2], tangent[3], binormal[3];
+    };
+    auto* v = static_cast<const Wide*>(mesh->vertexBuffers.LockVertexBuffer(D3DLOCK_READONLY));
+    ASSERT_NE(v, nullptr);
+    // u grows along +x and v downwards (-y) over the quad.
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(Near(v[i].tangent, D3DXVECTOR3(1, 0, 0), 3, 1e-4f)) << i;
+        EXPECT_TRUE(Near(v[i].binormal, D3DXVECTOR3(0, -1, 0), 3, 1e-4f)) << i;
+        EXPECT_FLOAT_EQ(v[i].n[2], -1);
+    }
+    mesh->vertexBuffers.UnlockVertexBuffer(false);
+    EXPECT_EQ(mesh->NormalOffset(), 12u);
 }
 
 }  // namespace

@@ -3,11 +3,18 @@
 // and shared by name.
 #include "core/DataStream.h"
 #include "core/PackFile.h"
+#include "models/ANAnimSet.h"
+#include "models/ANAnimSetList.h"
+#include "models/ANController.h"
+#include "models/ANKeyTrack.h"
+#include "models/ANTiming.h"
 #include "models/MeshCache.h"
 #include "models/ModelFlags.h"
 #include "models/PointSetList.h"
 #include "render/DeviceTexture.h"
+#include "models/SkinData.h"
 #include "render/TextureCache.h"
+#include "tests/models/AnimationFixtures.h"
 #include "tests/models/ModelFixture.h"
 #include "tests/support/MathAsserts.h"
 
@@ -50,15 +57,69 @@ std::unique_ptr<PointSetList> SamplePointSets()
     return list;
 }
 
-// A model with every block the mesh layer itself reads: a box (opaque, textured, culled) and a pane
-// (translucent by its transparent field) on the root, with point sets, a sway record and a part-
-// controller block; a child with stored subset boxes and draw order; and that child's sibling.
+// A skin of the three frames of the sample model over its child's four vertices: one combination
+// with a palette of all three bones.
+std::unique_ptr<SkinData> SampleSkin()
+{
+    const char* bones[3] = {"Scene_Root", "Kelp", "Marker"};
+    ID3DXSkinInfo* info = nullptr;
+    EXPECT_EQ(D3DXCreateSkinInfoFVF(4, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, 3, &info), D3D_OK);
+    for (DWORD b = 0; b < 3; ++b) {
+        D3DXMATRIX offset;
+        D3DXMatrixTranslation(&offset, 0, -float(b), 0);
+        const DWORD vertex[2] = {b, b + 1};
+        const float weight[2] = {1, 0.5f};
+        info->SetBoneName(b, bones[b]);
+        info->SetBoneOffsetMatrix(b, &offset);
+        info->SetBoneInfluence(b, 2, vertex, weight);
+    }
+    auto skin = std::make_unique<SkinData>();
+    EXPECT_TRUE(skin->SetSkinInfo(info));
+    info->Release();
+    skin->vertexCount = 4;
+    skin->maxInfluences = 2;
+    for (uint32_t b = 0; b < 3; ++b)
+        D3DXMatrixTranslation(&skin->bindMatrices[b], 0, float(b), 0);
+    ID3DXBuffer* table = nullptr;
+    EXPECT_EQ(D3DXCreateBuffer(sizeof(D3DXBONECOMBINATION) + 3 * 4, &table), D3D_OK);
+    auto* record = static_cast<D3DXBONECOMBINATION*>(table->GetBufferPointer());
+    *record = {0, 0, 2, 0, 4, nullptr};
+    const uint32_t ids[3] = {0, 1, 2};
+    std::memcpy(record + 1, ids, sizeof ids);
+    EXPECT_TRUE(skin->SetCombinations(table, 1));
+    table->Release();
+    return skin;
+}
+
+// A model with every block a node can hold: a box (opaque, textured, culled) and a pane (translucent
+// by its transparent field) on the root, with point sets, a sway record, a part-controller block, a
+// timing record and an animation controller; a child with stored subset boxes and draw order, its own
+// key track and the skin; and that child's sibling.
 struct SampleModel {
     ModelNode root;
     std::unique_ptr<PointSetList> pointSets = SamplePointSets();
+    std::unique_ptr<SkinData> skin = SampleSkin();
+    ANTiming timing;
+    ANKeyTrack keyTrack;
+    ANAnimSetList sets;
+    std::unique_ptr<ANController> controller;
 
     SampleModel()
     {
+        timing.startValue = 3;
+        timing.startVariation = 10;
+        timing.secondValue = -4;
+        timing.rate = 25;
+        timing.rateVariation = 5;
+        timing.length = 2.5f;
+        keyTrack.translationKeys.Add({0.f, D3DXVECTOR3(0, 0, 0)});
+        keyTrack.translationKeys.Add({1.f, D3DXVECTOR3(0, 1, 0)});
+        keyTrack.scaleKeys.Add({0.5f, D3DXVECTOR3(1, 1, 1)});
+        keyTrack.length = 1;
+        sets.Add(MakeSet({"A1", D3DXPLAY_LOOP, ANAnimSet::kLoop, 1, 0, {{"Kelp", {{0, {0, 0, 0}}, {1, {0, 1, 0}}}}}}));
+        sets.Add(MakeSet({"B1", D3DXPLAY_ONCE, 0, 2, 0.5f, {{"Marker", {{0, {1, 0, 0}}, {2, {2, 0, 0}}}, 0.5f}}}));
+        controller.reset(sets.CreateController(0, 0, 0));
+
         root.name = "Reef";
         root.unreadValue = 0xDEADBEEF;
         D3DXMatrixTranslation(&root.matrix, 1, 2, 3);
@@ -80,6 +141,8 @@ struct SampleModel {
         root.pointSets = pointSets.get();
         root.partControllerTag = 0x4F464544;  // "DEFO"
         root.partControllers = {{"mo", kPartMorph, 0, PartControllerRecord::ParamsOf(MorphParams())}};
+        root.timing = &timing;
+        root.controller = controller.get();
 
         ModelNode child;
         child.name = "Kelp";
@@ -91,6 +154,8 @@ struct SampleModel {
         child.drawOrder = {1, 0};
         child.alphaSubsetCount = 1;
         child.materials = {{Material(0xFF00FF00, D3DCULL_CW, true), ""}};
+        child.keyTrack = &keyTrack;
+        child.skin = skin.get();
         ModelNode sibling;
         sibling.name = "Marker";
         root.children.push_back(std::move(child));
@@ -244,15 +309,49 @@ TEST_F(ModelEntryTest, WrittenModelsReadBackFieldForField)
     EXPECT_EQ(sibling->nextSibling, nullptr);
     EXPECT_EQ(sibling->vertexCount, 0u);
     EXPECT_EQ(root->FindByName("marker"), sibling);
+
+    // The blocks of the animation and skin classes, read back by their own readers.
+    ASSERT_NE(root->timing, nullptr);
+    EXPECT_EQ(child->timing, root->timing) << "one record for the whole tree";
+    EXPECT_EQ(sibling->timing, root->timing);
+    EXPECT_EQ(root->timing->startValue, 3);
+    EXPECT_EQ(root->timing->startVariation, 10);
+    EXPECT_EQ(root->timing->secondValue, -4);
+    EXPECT_FLOAT_EQ(root->timing->rate, 25);
+    EXPECT_EQ(root->timing->rateVariation, 5);
+    EXPECT_FLOAT_EQ(root->timing->length, 2.5f);
+    ASSERT_NE(child->keyTrack, nullptr);
+    EXPECT_EQ(child->keyTrack->target, &child->localMatrix);
+    EXPECT_EQ(child->keyTrack->translationKeys.count, 2);
+    EXPECT_EQ(child->keyTrack->scaleKeys.count, 1);
+    EXPECT_TRUE(Near(child->keyTrack->translationKeys[1].Value, D3DXVECTOR3(0, 1, 0)));
+    ASSERT_NE(child->skin, nullptr);
+    EXPECT_EQ(child->skin->BoneCount(), 3u);
+    EXPECT_EQ(child->skin->combinationCount, 1u);
+    EXPECT_EQ(child->skin->paletteSize, 3u);
+    ASSERT_NE(child->skin->skinInfo, nullptr);
+    EXPECT_STREQ(child->skin->skinInfo->GetBoneName(1), "Kelp");
+    EXPECT_EQ(child->skin->skinInfo->GetNumBoneInfluences(2), 2u);
+    EXPECT_EQ(child->skin->bonePointers[1], &child->localMatrix) << "bound to the model's frames";
+    EXPECT_EQ(child->skin->bonePointers[0], &root->localMatrix) << "\"Scene_Root\" is the model root";
+    ASSERT_NE(root->controller, nullptr);
+    ASSERT_NE(root->controller->controller, nullptr);
+    ASSERT_EQ(root->controller->controller->GetNumAnimationSets(), 2u);
+    ID3DXAnimationSet* second = nullptr;
+    ASSERT_EQ(root->controller->controller->GetAnimationSet(1, &second), D3D_OK);
+    EXPECT_STREQ(second->GetName(), "B1");
+    EXPECT_DOUBLE_EQ(second->GetPeriod(), 2.0);
+    second->Release();
 }
 
 TEST_F(ModelEntryTest, FlagsAnnounceExactlyTheBlocksANodeHolds)
 {
     SampleModel model;
-    EXPECT_EQ(model.root.Flags(false), kNodeUnreadValue | kNodeGeometry | kNodeSubsets | kNodeMaterials | kNodeSway |
-                                           kNodePointSets | kNodePartControllers | kNodeChild);
-    EXPECT_EQ(model.root.children[0].Flags(true),
-              kNodeGeometry | kNodeSubsets | kNodeSubsetBoxes | kNodeDrawOrder | kNodeMaterials | kNodeSibling);
+    EXPECT_EQ(model.root.Flags(false), kNodeUnreadValue | kNodeGeometry | kNodeSubsets | kNodeMaterials | kNodeTiming |
+                                           kNodeController | kNodeSway | kNodePointSets | kNodePartControllers |
+                                           kNodeChild);
+    EXPECT_EQ(model.root.children[0].Flags(true), kNodeGeometry | kNodeSubsets | kNodeSubsetBoxes | kNodeDrawOrder |
+                                                      kNodeMaterials | kNodeSkin | kNodeKeyTrack | kNodeSibling);
     // Subset boxes without subsets: the reader takes S = 0 and reads none.
     ModelNode bare;
     bare.subsetBoxes = {};
