@@ -110,7 +110,8 @@ bool SkinData::Read(DataStream& stream)
         records[i] = {s.attribId, s.faceStart, s.faceCount, s.vertexStart, s.vertexCount, nullptr};
     }
     const uint64_t idCount = uint64_t(combinationCount) * paletteSize;
-    std::memcpy(records + combinationCount, stored.data() + combinationCount * kStoredRecord, idCount * 4);
+    if (idCount)
+        std::memcpy(records + combinationCount, stored.data() + combinationCount * kStoredRecord, idCount * 4);
     PointAtIds(combinations, combinationCount, paletteSize);
     for (uint32_t i = 0; i < combinationCount; ++i)
         for (uint32_t k = 0; k < paletteSize && records[i].BoneId[k] != kEndOfPalette; ++k)

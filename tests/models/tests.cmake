@@ -15,3 +15,5 @@ target_include_directories(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/plat
 target_link_libraries(${TEST_TARGET} PRIVATE PkgConfig::TEST_PNG PkgConfig::TEST_JPEG)
 add_dependencies(${TEST_TARGET} effects)
 target_compile_definitions(${TEST_TARGET} PRIVATE TW_PROGRAM_DIR="${TW_PROGRAM_DIR}" TW_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+# The default tank's obstacle hulls, as its maker builds them.
+target_link_libraries(${TEST_TARGET} PRIVATE content_tanks)
