@@ -75,7 +75,12 @@ SceneObject* TankScene::CreateObject(MeshFrame* model, const D3DXMATRIX& world, 
 bool TankScene::LoadTank(const char* path)
 {
     PackFile archive;
-    if (!archive.Open(path, PackFile::File, nullptr, true) || !LoadFromPackage(archive))
+    return archive.Open(path, PackFile::File, nullptr, true) && LoadTankArchive(archive);
+}
+
+bool TankScene::LoadTankArchive(PackFile& archive)
+{
+    if (!LoadFromPackage(archive))
         return false;
     ComputeBounds();
     D3DXMATRIX identity;

@@ -23,6 +23,8 @@ public:
     // source and docks. False when the archive, "Model.info" or "Model.vmf" is missing (the scene is
     // then untouched) or "SeaSet.AN" is (the new objects stay, without marker boxes).
     bool LoadTank(const char* path) override;
+    // The same from an open tank archive.
+    bool LoadTankArchive(PackFile& archive);
     // The plant effect for swaying plants, the model effect for the others; draw-last objects listed.
     void RegisterObject(SceneObject* object) override;
 
