@@ -1,11 +1,16 @@
 #include "models/SkinData.h"
 
 #include "models/ANAnimSet.h"
+#include "models/ANFrameNode.h"
 #include "models/BlockReader.h"
 #include "models/BlockWriter.h"
+#include "models/MeshFrame.h"
+
+#include <strings.h>
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -36,6 +41,20 @@ void PointAtIds(ID3DXBuffer* table, uint32_t count, uint32_t palette)
     auto* ids = reinterpret_cast<DWORD*>(records + count);
     for (uint32_t i = 0; i < count; ++i)
         records[i].BoneId = ids + uint64_t(i) * palette;
+}
+
+// Animation sets and skins address a model's root frame by this name, whatever the root is called.
+constexpr char kRootName[] = "Scene_Root";
+
+// The node that mirrors a model root, searched as the frame trees are.
+ANFrameNode* FindRootNode(ANFrameNode* node)
+{
+    if (!node)
+        return nullptr;
+    if (node->source && node->source->rootFlag)
+        return node;
+    ANFrameNode* found = FindRootNode(node->nextSibling.get());
+    return found ? found : FindRootNode(node->firstChild.get());
 }
 
 const D3DXVECTOR3& Translation(const D3DXMATRIX& m) { return *reinterpret_cast<const D3DXVECTOR3*>(&m._41); }
@@ -91,7 +110,8 @@ bool SkinData::Read(DataStream& stream)
         records[i] = {s.attribId, s.faceStart, s.faceCount, s.vertexStart, s.vertexCount, nullptr};
     }
     const uint64_t idCount = uint64_t(combinationCount) * paletteSize;
-    std::memcpy(records + combinationCount, stored.data() + combinationCount * kStoredRecord, idCount * 4);
+    if (idCount)
+        std::memcpy(records + combinationCount, stored.data() + combinationCount * kStoredRecord, idCount * 4);
     PointAtIds(combinations, combinationCount, paletteSize);
     for (uint32_t i = 0; i < combinationCount; ++i)
         for (uint32_t k = 0; k < paletteSize && records[i].BoneId[k] != kEndOfPalette; ++k)
@@ -254,6 +274,48 @@ D3DXMATRIX** SkinData::CopyBoneMatrices() const
     auto** copy = new D3DXMATRIX*[BoneCount()];
     std::copy(bonePointers.begin(), bonePointers.end(), copy);
     return copy;
+}
+
+bool SkinData::BindToFrames(MeshFrame* root, D3DXMATRIX** pointers)
+{
+    if (!pointers)
+        pointers = bonePointers.items;
+    if (!skinInfo || !pointers)
+        return true;
+    if (!root)
+        return false;
+    const std::string own = root->name ? root->name : "";
+    const bool named = root->name != nullptr;
+    root->SetName(kRootName);
+    bool bound = true;
+    for (uint32_t i = 0; i < BoneCount() && bound; ++i) {
+        MeshFrame* frame = root->FindByName(skinInfo->GetBoneName(i));
+        if (frame)
+            pointers[i] = &frame->localMatrix;
+        bound = frame != nullptr;
+    }
+    root->SetName(named ? own.c_str() : nullptr);
+    return bound;
+}
+
+bool SkinData::BindFrames(ANFrameNode* tree, D3DXMATRIX** pointers)
+{
+    if (!pointers)
+        pointers = bonePointers.items;
+    if (!skinInfo || !pointers)
+        return true;
+    for (uint32_t i = 0; i < BoneCount(); ++i) {
+        const char* name = skinInfo->GetBoneName(i);
+        ANFrameNode* node = tree ? tree->FindByName(name) : nullptr;
+        // The root's node answers to the root's own name and, as it does for the model's frames and the
+        // controller's outputs, to "Scene_Root".
+        if (!node && name && strcasecmp(name, kRootName) == 0)
+            node = FindRootNode(tree);
+        if (!node)
+            return false;
+        pointers[i] = &node->matrix;
+    }
+    return true;
 }
 
 void SkinData::BindBones(const ANAnimSet* boneTable)

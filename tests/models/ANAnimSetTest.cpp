@@ -74,6 +74,12 @@ std::unique_ptr<Blob> AsBlob(const std::string& bytes)
     return blob;
 }
 
+template <typename Key>
+bool SameBytes(const std::vector<Key>& a, const std::vector<Key>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Key)) == 0);
+}
+
 // Reads a controller block whose sets go to registry.
 bool ReadBlock(const Blob& bytes, ANController& into, ANAnimSetList& registry, long* end = nullptr)
 {
@@ -122,8 +128,8 @@ TEST(ANAnimSetRecord, WrittenSetsReadBackFieldForField)
         b->GetRotationKeys(i, rb.data());
         a->GetTranslationKeys(i, ta.data());
         b->GetTranslationKeys(i, tb.data());
-        EXPECT_EQ(std::memcmp(ra.data(), rb.data(), ra.size() * sizeof ra[0]), 0);
-        EXPECT_EQ(std::memcmp(ta.data(), tb.data(), ta.size() * sizeof ta[0]), 0);
+        EXPECT_TRUE(SameBytes(ra, rb));
+        EXPECT_TRUE(SameBytes(ta, tb));
     }
     EXPECT_NE(read.FindBone("SCENE_ROOT"), nullptr) << "bones are found ignoring case";
     EXPECT_NE(read.FindBone(std::string(32, 'X').c_str()), nullptr) << "a name filling all 32 bytes";

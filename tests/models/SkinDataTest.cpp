@@ -1,4 +1,6 @@
 #include "models/ANAnimSet.h"
+#include "models/ANFrameNode.h"
+#include "models/MeshFrame.h"
 #include "models/SkinData.h"
 #include "platform/d3d9/d3d9.h"
 #include "tests/models/AnimationFixtures.h"
@@ -295,6 +297,63 @@ TEST(SkinData, ReferenceCorrectionsAndBounds)
     AxisBox bones;
     skin.BoneBox(&bones, pointers, 2);
     EXPECT_TRUE(Near(bones.max, D3DXVECTOR3(0, 4, 0))) << "the first two bones only";
+}
+
+// A model "Fish" with the child "B01", whose sibling is "B02".
+struct FrameTree {
+    MeshFrame root;
+    MeshFrame* b01;
+    MeshFrame* b02;
+
+    FrameTree()
+    {
+        root.SetName("Fish");
+        root.firstChild = std::make_unique<MeshFrame>();
+        b01 = root.firstChild.get();
+        b01->SetName("B01");
+        b01->rootFlag = 0;
+        b01->nextSibling = std::make_unique<MeshFrame>();
+        b02 = b01->nextSibling.get();
+        b02->SetName("b02");
+        b02->rootFlag = 0;
+    }
+};
+
+TEST(SkinData, BonesBindToTheFramesOfTheirNamesAndTheRootAsSceneRoot)
+{
+    SkinData skin;
+    ASSERT_TRUE(ReadSkin(*AsBlob(ThreeBones().Block()), skin));
+    FrameTree model;
+    ASSERT_TRUE(skin.BindToFrames(&model.root, nullptr));
+    EXPECT_EQ(skin.bonePointers[0], &model.root.localMatrix) << "Scene_Root, whatever the root's name";
+    EXPECT_EQ(skin.bonePointers[1], &model.b01->localMatrix);
+    EXPECT_EQ(skin.bonePointers[2], &model.b02->localMatrix) << "names ignore case";
+    EXPECT_STREQ(model.root.name, "Fish") << "the root keeps its own name";
+
+    // The per-object copy of the tree, below an owner node without a frame of its own.
+    ANFrameNode body;
+    body.firstChild = std::make_unique<ANFrameNode>();
+    body.firstChild->CopyTree(&model.root);
+    D3DXMATRIX* pointers[3] = {};
+    ASSERT_TRUE(skin.BindFrames(&body, pointers));
+    EXPECT_EQ(pointers[0], &body.firstChild->matrix);
+    EXPECT_EQ(pointers[1], &body.firstChild->firstChild->matrix);
+    EXPECT_EQ(pointers[2], &body.firstChild->firstChild->nextSibling->matrix);
+
+    // A bone without its frame fails the binding; the ones before it stay bound.
+    model.b02->SetName("Other");
+    SkinData other;
+    ASSERT_TRUE(ReadSkin(*AsBlob(ThreeBones().Block()), other));
+    EXPECT_FALSE(other.BindToFrames(&model.root, nullptr));
+    EXPECT_EQ(other.bonePointers[1], &model.b01->localMatrix);
+    EXPECT_EQ(other.bonePointers[2], nullptr);
+    EXPECT_STREQ(model.root.name, "Fish") << "restored on failure too";
+    ANFrameNode copy;
+    copy.CopyTree(&model.root);
+    EXPECT_FALSE(other.BindFrames(&copy, nullptr));
+
+    SkinData bare;
+    EXPECT_TRUE(bare.BindToFrames(&model.root, nullptr)) << "no skin information: nothing to bind";
 }
 
 }  // namespace
