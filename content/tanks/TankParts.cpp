@@ -53,6 +53,7 @@ void AddGlass(TankDesign& design, const std::string& prefix, const WaterVolume& 
     Image seam(8, 8, D3DXCOLOR(0.05f, 0.09f, 0.08f, 0.55f));
     design.AddTexture(Texture("tkseam.dds", seam, AlphaUse::Straight, D3DFMT_A8R8G8B8));
     design.AddTexture(Texture("tksurface.dds", PaintSurface(256, 5), AlphaUse::Straight, D3DFMT_DXT5));
+    design.AddTexture(Texture("tktrim.dds", PaintTrim(64), AlphaUse::Opaque, D3DFMT_DXT1));
 
     DesignModel glass;
     glass.name = prefix + "glass";
@@ -61,7 +62,8 @@ void AddGlass(TankDesign& design, const std::string& prefix, const WaterVolume& 
     const float uv = 0.25f;
     glass.materials = {{"tkglass.dds", SurfaceKind::Glass}, {"tkglass.dds", SurfaceKind::Glass},
                        {"tkglass.dds", SurfaceKind::Glass}, {"tksurface.dds", SurfaceKind::Glass},
-                       {"tkseam.dds", SurfaceKind::Glass},  {"tkglassf.dds", SurfaceKind::Glass}};
+                       {"tkseam.dds", SurfaceKind::Glass},  {"tkglassf.dds", SurfaceKind::Glass},
+                       {"tktrim.dds", SurfaceKind::Opaque}};
     MeshBuilder& m = glass.mesh;
     m.BeginSubset(0);  // back
     AddPanel(m, {gx0, gy0, gz1}, {gx1 - gx0, 0, 0}, {0, gy1 - gy0, 0}, {0, 0, -1}, (gx1 - gx0) * uv, (gy1 - gy0) * uv);
@@ -83,6 +85,22 @@ void AddGlass(TankDesign& design, const std::string& prefix, const WaterVolume& 
     AddPanel(m, {gx1 - 0.05f, gy0, gz1 - 0.001f}, {0.05f, 0, 0}, {0, gy1 - gy0, 0}, {0, 0, -1});
     m.BeginSubset(5);  // front
     AddPanel(m, {gx0, gy0, gz0}, {gx1 - gx0, 0, 0}, {0, gy1 - gy0, 0}, {0, 0, -1}, (gx1 - gx0) * uv, (gy1 - gy0) * uv);
+    // The rim of the tank's stand below the front glass and the frame at its sides.
+    m.BeginSubset(6);
+    const float rim = 0.2f, depth = 0.15f;
+    D3DXMATRIX bar;
+    D3DXMatrixScaling(&bar, gx1 - gx0 + 2 * rim, 1.2f, depth);
+    bar._41 = 0;
+    bar._42 = gy0 - 0.6f;
+    bar._43 = gz0 - depth / 2 - 0.005f;
+    AddBox(m, bar, 2);
+    for (float side : {-1.f, 1.f}) {
+        D3DXMatrixScaling(&bar, rim, gy1 - gy0 + 1.4f, depth);
+        bar._41 = side * ((gx1 - gx0) / 2 + rim / 2);
+        bar._42 = (gy0 + gy1) / 2 - 0.6f;
+        bar._43 = gz0 - depth / 2 - 0.005f;
+        AddBox(m, bar, 2);
+    }
     const int model = design.AddModel(std::move(glass));
     DesignObject& object = design.Place(model, Identity(), DesignObject::kWaterShadowType);
     object.name = "glass";
@@ -164,11 +182,11 @@ void AddBackdrop(TankDesign& design, const std::string& prefix, const WaterVolum
 float AddRock(TankDesign& design, const RockSpec& rock, const SandHeight& sand)
 {
     const std::string texture = rock.name + ".dds";
-    design.AddTexture(Texture(texture, PaintRockSkin(rock.shape, 256, 128, rock.look), AlphaUse::Opaque, D3DFMT_DXT1));
+    design.AddTexture(Texture(texture, PaintRockSkin(rock.shape, 512, 256, rock.look), AlphaUse::Opaque, D3DFMT_DXT1));
     DesignModel visible;
     visible.name = rock.name;
     visible.materials = {{texture, SurfaceKind::Opaque}};
-    AddGlobe(visible.mesh, 24, 48, rock.shape, 1, 1);
+    AddGlobe(visible.mesh, 40, 80, rock.shape, 1, 1);
     // The hull the creatures steer around: the same shape, coarser and a little larger.
     DesignModel hull;
     hull.name = rock.name + "h";
@@ -202,28 +220,33 @@ int AddSeagrass(TankDesign& design, const SeagrassSpec& grass, const SandHeight&
         const float a = 2 * kPi * float(HashUnit(id, 2));
         const float fx = r * std::cos(a), fz = r * std::sin(a);
         const float tall = grass.height * (0.45f + 0.55f * float(HashUnit(id, 3))) * (1 - 0.3f * r / std::max(grass.radius, 1e-3f));
-        const float lean = grass.spread * (0.4f + 0.6f * float(HashUnit(id, 4)));
         const float leanAngle = a + 0.6f * float(HashSigned(id, 5));
+        // The blade rises from its foot and arcs over, more for the taller ones, as flexible blades do.
         RibbonSpec blade;
-        const int steps = 10;
+        const int steps = 12;
+        const float bend = grass.spread * (0.5f + 1.5f * float(HashUnit(id, 4))) * (0.6f + 0.4f * tall / grass.height);
+        const D3DXVECTOR3 out(std::cos(leanAngle), 0, std::sin(leanAngle));
+        D3DXVECTOR3 at(fx, -0.12f, fz);
         for (int i = 0; i <= steps; ++i) {
             const float t = float(i) / float(steps);
-            // Upright at the foot, bending out and over toward the tip.
-            const float out = lean * tall * t * t;
-            blade.spine.push_back({fx + out * std::cos(leanAngle), -0.12f + tall * t * (1 - 0.15f * lean * t),
-                                   fz + out * std::sin(leanAngle)});
-            blade.width.push_back(grass.width * (0.85f + 0.3f * float(HashUnit(id, 6))) * (1 - 0.25f * t));
+            blade.spine.push_back(at);
+            blade.width.push_back(grass.width * (0.85f + 0.3f * float(HashUnit(id, 6))) * (1 - 0.2f * t));
+            const float angle = bend * std::pow(t, 1.4f);
+            at += (D3DXVECTOR3(0, std::cos(angle), 0) + out * std::sin(angle)) * (tall / float(steps));
         }
         const float face = 2 * kPi * float(HashUnit(id, 7));
         blade.side = {std::cos(face), 0, std::sin(face)};
         blade.twist = 1.2f * float(HashSigned(id, 8));
         const uint32_t first = plant.mesh.VertexCount();
         AddRibbon(plant.mesh, blade);
-        // Each blade takes one column of the atlas.
+        // Each blade takes one column of the atlas. Its normals lean up, so that both sides of the thin,
+        // light-filled blade catch the light from above alike.
         const int column = int(id % uint32_t(columns));
         for (uint32_t i = first; i < plant.mesh.VertexCount(); ++i) {
             BuiltVertex& v = plant.mesh.Vertex(i);
             v.u = (float(column) + v.u) / float(columns);
+            D3DXVECTOR3 n = v.normal + D3DXVECTOR3(0, 0.8f, 0);
+            D3DXVec3Normalize(&v.normal, &n);
         }
     }
     std::array<float, 16> sway{grass.swaySpeed, 0.98f, grass.swayAngle, 1.f, 1.f, 1.f, 0.1f, 10.f, 1.f, 1.f, 0, 0, 0, 0, 0, 0};
@@ -252,9 +275,10 @@ void AddAirStone(TankDesign& design, const std::string& prefix, float x, float z
     stone.mesh.BeginSubset(1);
     LoftSpec tube;
     tube.profile = CircleProfile(8);
-    const float back = 1.9f - z, top = 6.2f - y;
-    tube.path = {{0, 0.17f, 0}, {0, 0.3f, 0.05f}, {0, 0.38f, back * 0.5f}, {0, 0.45f, back - 0.02f}, {0, 1.2f, back},
-                 {0, top * 0.6f, back}, {0, top, back}};
+    // Along the back glass to a corner behind the plants, then up out of the water.
+    const float back = 1.92f - z, top = 6.2f - y, corner = 4.75f - x;
+    tube.path = {{0, 0.17f, 0},         {0, 0.28f, 0.05f},         {0, 0.33f, back * 0.6f},  {0.1f, 0.36f, back},
+                 {corner * 0.5f, 0.45f, back}, {corner - 0.1f, 0.5f, back}, {corner, 0.7f, back}, {corner, top, back}};
     tube.scale.assign(tube.path.size(), 0.022f);
     tube.up = {0, 0, -1};
     AddLoft(stone.mesh, tube);
@@ -336,4 +360,42 @@ void AddPictureFrame(TankDesign& design, const std::string& prefix, const D3DXVE
     m.AddQuad(tl, tr, br, bl);
     const int pictureModel = design.AddModel(std::move(picture));
     design.Place(pictureModel, Identity()).name = "picture";
+}
+
+void AddStarfish(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, float yaw, float size,
+                 const D3DXCOLOR& colour, const SandHeight& sand)
+{
+    const std::string texture = name + ".dds";
+    design.AddTexture(Texture(texture, PaintStarfish(256, 64, colour, int(name.size()) + 3), AlphaUse::Opaque, D3DFMT_DXT1));
+    DesignModel star;
+    star.name = name;
+    star.materials = {{texture, SurfaceKind::Opaque}};
+    AddGlobe(star.mesh, 10, 80, [&](const D3DXVECTOR3& d) {
+        const float phi = std::atan2(d.z, d.x);
+        const float arm = std::pow(std::fabs(std::cos(2.5f * phi)), 2.5f);
+        const float reach = size * (0.28f + 0.72f * arm);
+        const float thick = size * 0.12f * (0.6f + 0.4f * arm) * (1 - 0.5f * std::hypot(d.x, d.z));
+        return D3DXVECTOR3(d.x * reach, d.y > 0 ? d.y * thick + 0.01f : d.y * thick * 0.3f, d.z * reach);
+    });
+    const int model = design.AddModel(std::move(star));
+    design.Place(model, Placement({at.x, sand(at.x, at.z) - 0.005f, at.z}, yaw)).name = name;
+}
+
+void AddShell(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, float yaw, float size,
+              const D3DXCOLOR& colour, const SandHeight& sand)
+{
+    const std::string texture = name + ".dds";
+    design.AddTexture(Texture(texture, PaintShell(128, 64, colour, int(name.size())), AlphaUse::Opaque, D3DFMT_DXT1));
+    DesignModel shell;
+    shell.name = name;
+    shell.materials = {{texture, SurfaceKind::Opaque}};
+    AddGlobe(shell.mesh, 12, 44, [&](const D3DXVECTOR3& d) {
+        const float phi = std::atan2(d.z, d.x);
+        const float ribs = 1 + 0.04f * std::cos(22 * phi);
+        // A cockle lying on its side: a dome shallower toward the hinge.
+        const float hinge = 0.85f + 0.15f * d.z;
+        return D3DXVECTOR3(d.x * size * ribs, std::max(d.y, -0.1f) * size * 0.55f * hinge, d.z * size * 0.9f * ribs);
+    });
+    const int model = design.AddModel(std::move(shell));
+    design.Place(model, Placement({at.x, sand(at.x, at.z) - 0.01f, at.z}, yaw)).name = name;
 }

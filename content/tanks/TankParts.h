@@ -54,7 +54,7 @@ struct SeagrassSpec {
     float radius = 0.35f;  // of the clump's foot
     float height = 2.5f;   // of its tallest blades
     float width = 0.09f;
-    float spread = 0.25f;  // how far blades lean out, per unit of height
+    float spread = 0.6f;  // how far blades arc over: radians at the tips of the tallest, about
     int seed = 0;
     // Selected as a swaying plant by its record (type 1) or by its sway block (type 0).
     bool byRecord = true;
@@ -67,6 +67,12 @@ int AddSeagrass(TankDesign& design, const SeagrassSpec& grass, const SandHeight&
 // The air stone standing on the sand at x (the horizontal centre) and z, with the "bubble" box just
 // above it and a marker object at its foot.
 void AddAirStone(TankDesign& design, const std::string& prefix, float x, float z, const SandHeight& sand);
+
+// Small life on the sand, set on its surface: a starfish of five arms, a ribbed cockle shell.
+void AddStarfish(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, float yaw, float size,
+                 const D3DXCOLOR& colour, const SandHeight& sand);
+void AddShell(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, float yaw, float size,
+              const D3DXCOLOR& colour, const SandHeight& sand);
 
 // A picture on a stone tablet standing in the sand: the frame ("_PFRAME") and the picture ("_PICTURE"),
 // whose first four vertices are its corners in world space (bottom-right, bottom-left, top-right,

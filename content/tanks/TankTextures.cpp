@@ -118,35 +118,40 @@ Image PaintSandFace(int width, int height, const SandLook& look)
 Image PaintRockSkin(const DisplacedSphere& shape, int width, int height, const RockLook& look)
 {
     Image image(width, height);
-    const double delta = 0.2;
     const double amplitude = std::max(1e-3, double(shape.amplitude));
     Paint(image, [&](double u, double v) {
         const D3DXVECTOR3 d = Direction(u, v);
-        // Crevices: where the surface dips below the mean of its neighbourhood.
+        // Crevices: where the surface dips below the mean of its neighbourhood, at the scale the mesh
+        // shows, like the light that reaches less far into a hollow.
         D3DXVECTOR3 t1(-float(std::sin(2 * kPi * u)), 0, float(std::cos(2 * kPi * u))), t2;
         D3DXVec3Cross(&t2, &d, &t1);
-        double around = 0;
-        for (int k = 0; k < 8; ++k) {
-            const double a = k * kPi / 4;
-            const D3DXVECTOR3 n = d + (t1 * float(std::cos(a)) + t2 * float(std::sin(a))) * float(delta);
-            around += shape.Displacement(n);
+        const double here = shape.Displacement(d);
+        double cavity = 0;
+        for (double delta : {0.15}) {
+            double around = 0;
+            for (int k = 0; k < 8; ++k) {
+                const double a = k * kPi / 4;
+                const D3DXVECTOR3 n = d + (t1 * float(std::cos(a)) + t2 * float(std::sin(a))) * float(delta);
+                around += shape.Displacement(n);
+            }
+            cavity += (here - around / 8) / amplitude;
         }
-        const double cavity = (shape.Displacement(d) - around / 8) / amplitude;
         const D3DXVECTOR3 p = shape(d);
-        const double tone = Fractal3(p.x * 1.6, p.y * 1.6, p.z * 1.6, 3, look.seed);
+        const double tone = 0.7 * Fractal3(p.x * 1.6, p.y * 1.6, p.z * 1.6, 3, look.seed);
         const double bands = std::sin(p.y * 9 + 2.0 * Fractal3(p.x * 0.8, p.y * 0.4, p.z * 0.8, 2, look.seed + 1));
         D3DXCOLOR c = Mix(look.dark, look.light, std::clamp(0.6 + 0.28 * tone + look.layers * 0.3 * bands, 0.0, 1.0));
-        // A faint grain, and a few rounded erosion holes.
-        c = Scaled(c, 1 + 0.05 * Fractal3(p.x * 30, p.y * 30, p.z * 30, 2, look.seed + 3));
-        const double holes = Fractal3(p.x * 4.5, p.y * 4.5, p.z * 4.5, 2, look.seed + 2);
-        const double hole = SmoothStep(0.45, 0.62, holes);
-        c = Scaled(c, 1 - 0.5 * hole + 0.12 * SmoothStep(0.3, 0.45, holes) * (1 - hole));
-        c = Scaled(c, std::clamp(1 + 1.8 * cavity, 0.45, 1.2));
+        // Grain at two scales, and a few rounded erosion holes.
+        c = Scaled(c, 1 + 0.06 * Fractal3(p.x * 30, p.y * 30, p.z * 30, 2, look.seed + 3) +
+                          0.05 * Fractal3(p.x * 90, p.y * 90, p.z * 90, 1, look.seed + 6));
+        const double holes = Fractal3(p.x * 7, p.y * 7, p.z * 7, 2, look.seed + 2);
+        const double hole = SmoothStep(0.55, 0.7, holes);
+        c = Scaled(c, 1 - 0.3 * hole);
+        c = Scaled(c, std::clamp(1 + 1.6 * cavity, 0.55, 1.15));
         // Growth on the faces turned up, in soft patches thickest in the hollows.
         const double up = d.y + 0.4 * Fractal3(p.x * 2.5, p.y * 2.5, p.z * 2.5, 3, look.seed + 4);
         const double growth = SmoothStep(0.2, 0.65, up) * look.growthAmount;
         const D3DXCOLOR grown = Scaled(look.growth, 0.8 + 0.3 * Fractal3(p.x * 7, p.y * 7, p.z * 7, 2, look.seed + 5));
-        c = Mix(c, grown, growth * std::clamp(0.6 - 1.5 * cavity, 0.2, 1.0));
+        c = Mix(c, grown, 0.7 * growth * std::clamp(0.6 - 1.5 * cavity, 0.2, 1.0));
         // Darker where the rock goes into the sand.
         c = Scaled(c, 0.6 + 0.4 * SmoothStep(shape.floor - 0.05, shape.floor + 0.4, d.y));
         return Opaque(c);
@@ -165,10 +170,10 @@ Image PaintBlades(int width, int height, const BladeLook& look)
             const double u = (x - k * column + 0.5) / column, v = (y + 0.5) / height;
             const uint32_t id = uint32_t(look.seed * 31 + k);
             // The outline: full width along the blade, a rounded tip, edges that waver a little.
-            const double tipStart = 0.92 + 0.03 * HashUnit(id, 1);
+            const double tipStart = 0.86 + 0.05 * HashUnit(id, 1);
             double half = 0.46;
             if (v > tipStart)
-                half *= std::sqrt(std::max(0.0, 1 - std::pow((v - tipStart) / (1 - tipStart), 2)));
+                half *= std::pow(std::max(0.0, 1 - std::pow((v - tipStart) / (1 - tipStart), 2)), 0.7);
             if (look.frond)
                 half *= 0.8 + 0.2 * std::sin(v * 90 + 6 * HashUnit(id, 2)) * std::sin(v * 23);
             half *= 1 - 0.05 * (0.5 + 0.5 * PerlinNoise(v * 60, k * 3.1, 0.5));
@@ -181,12 +186,11 @@ Image PaintBlades(int width, int height, const BladeLook& look)
             c = Mix(c, look.tip, ageing);
             // Veins along the blade, a lighter midrib, thinner darker edges.
             c = Scaled(c, 1 + look.veins * 0.07 * std::cos(2 * kPi * u * 7) + 0.07 * std::exp(-std::pow((u - 0.5) / 0.07, 2)));
-            c = Scaled(c, 0.85 + 0.15 * std::cos(kPi * (u - 0.5)));
             // Epiphytes, more of them toward the tip.
             // Streaks along the blade and a shade of its own for each blade.
             c = Scaled(c, 0.92 + 0.16 * HashUnit(id, 9) + 0.08 * PerlinNoise(u * 4 + k * 7.3, v * 40, 0.5));
-            const double spot = Spots(double(x) / column, double(y) / column, 4, 0.22, look.spots * (0.1 + 0.9 * v * v), look.seed + k);
-            c = Mix(c, Rgb(0xD8D2B8), spot * 0.75);
+            const double spot = Spots(double(x) / column, double(y) / column, 5, 0.2, look.spots * 0.5 * v * v * v, look.seed + k);
+            c = Mix(c, Rgb(0xB4B08E), spot * 0.6);
             c.a = solid ? 1.f : 0.f;
             image.At(x, y) = c;
         }
@@ -352,6 +356,49 @@ Image PaintAirStone(int size)
         const CellSample pore = TileCells(u, v, 40, 42);
         c = Scaled(c, 0.55 + 0.45 * SmoothStep(0.05, 0.35, pore.nearest));
         return Opaque(c);
+    });
+    return image;
+}
+
+Image PaintStarfish(int width, int height, const D3DXCOLOR& colour, int seed)
+{
+    Image image(width, height);
+    Paint(image, [&](double u, double v) {
+        const double arms = std::fabs(std::cos(5 * kPi * u));
+        D3DXCOLOR c = Scaled(colour, 0.75 + 0.3 * arms);
+        // Knobs in rows along the arms, pale on top.
+        const CellSample knob = TileCells(u, v, 28, seed);
+        const double bump = 1 - SmoothStep(0.15, 0.4, knob.nearest);
+        c = Mix(c, Scaled(colour, 1.35), bump * 0.6 * SmoothStep(0.3, 0.5, 1 - v));
+        c = Scaled(c, 1 + 0.08 * TileNoise(u, v, 16, 3, 0.5, seed + 1));
+        // The underside, seen at the edges, is paler.
+        c = Mix(c, Rgb(0xE8C9A0), SmoothStep(0.5, 0.6, v));
+        return Opaque(c);
+    });
+    return image;
+}
+
+Image PaintShell(int width, int height, const D3DXCOLOR& colour, int seed)
+{
+    Image image(width, height);
+    Paint(image, [&](double u, double v) {
+        const double rib = 0.5 + 0.5 * std::cos(2 * kPi * u * 22);
+        const double growth = 0.5 + 0.5 * std::sin(2 * kPi * v * 18 + 3 * TileNoise(u, v, 4, 2, 0.5, seed));
+        D3DXCOLOR c = Mix(Scaled(colour, 0.7), colour, 0.4 + 0.4 * rib);
+        c = Scaled(c, 0.9 + 0.15 * growth);
+        // Bands of a second hue, as cockles grow them.
+        c = Mix(c, Rgb(0xF3E6D6), 0.35 * SmoothStep(0.6, 0.9, 0.5 + 0.5 * std::sin(2 * kPi * v * 4 + seed)));
+        return Opaque(c);
+    });
+    return image;
+}
+
+Image PaintTrim(int size)
+{
+    Image image(size, size);
+    Paint(image, [&](double u, double v) {
+        const double sheen = 0.5 + 0.5 * TileNoise(u, v, 2, 2, 0.5, 77);
+        return Opaque(Mix(Rgb(0x101416), Rgb(0x2A3034), 0.3 + 0.4 * sheen));
     });
     return image;
 }

@@ -67,5 +67,11 @@ Image PaintWood(int width, int height, const D3DXCOLOR& light, const D3DXCOLOR& 
 Image PaintStone(int size, const D3DXCOLOR& light, const D3DXCOLOR& dark, int seed);
 // The placeholder shown in the picture frame while no photo is: a painted seascape.
 Image PaintPlaceholder(int width, int height, int seed);
+// A starfish's skin over a globe (u around, v from the top pole): knobbly, darker along the arms.
+Image PaintStarfish(int width, int height, const D3DXCOLOR& colour, int seed);
+// A cockle's skin over a globe: ribs along the meridians, growth lines across them.
+Image PaintShell(int width, int height, const D3DXCOLOR& colour, int seed);
+// Dark plastic of the tank's rim.
+Image PaintTrim(int size);
 // The porous air stone.
 Image PaintAirStone(int size);
