@@ -46,6 +46,7 @@ struct DesignObject {
     std::string name;
     bool drawLast = false;
     float waterShadow[2] = {0, 0};
+    bool ground = false;  // others may stand on it (rocks): GroundHeight finds its top
 };
 
 struct DesignModel {
@@ -74,6 +75,8 @@ public:
     SceneBox& AddBox(const std::string& name, const D3DXVECTOR3& centre, const D3DXVECTOR3& size, float yaw = 0);
 
     const DesignTexture* FindTexture(const std::string& name) const;
+    // The highest point of the ground objects straight above or below (x, z), or floor when none is.
+    float GroundHeight(float x, float z, float floor) const;
     const std::vector<DesignTexture>& Textures() const { return m_textures; }
     const std::vector<DesignModel>& Models() const { return m_models; }
     const std::vector<DesignObject>& Objects() const { return m_objects; }

@@ -3,6 +3,7 @@
 #include "content/common/MeshShapes.h"
 #include "content/common/TexturePainter.h"
 #include "content/common/Variation.h"
+#include "core/PerlinNoise.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +43,11 @@ DesignTexture Texture(std::string name, Image image, AlphaUse use, D3DFORMAT for
     t.format = format;
     t.tiling = tiling;
     return t;
+}
+
+std::array<float, 16> SwayBlock(float speed, float fraction, float angle)
+{
+    return {speed, fraction, angle, 1.f, 1.f, 1.f, 0.1f, 10.f, 1.f, 1.f, 0, 0, 0, 0, 0, 0};
 }
 
 }  // namespace
@@ -197,12 +203,14 @@ float AddRock(TankDesign& design, const RockSpec& rock, const SandHeight& sand)
 
     // The floor ring sits sink below the sand at the rock's centre.
     const float floorY = rock.shape.floor * rock.shape.radii.y;
-    const D3DXVECTOR3 at(rock.at.x, sand(rock.at.x, rock.at.z) - rock.sink - floorY, rock.at.z);
+    const D3DXVECTOR3 at(rock.at.x, sand(rock.at.x, rock.at.z) + rock.lift - rock.sink - floorY, rock.at.z);
     const D3DXMATRIX world = Placement(at, rock.yaw);
     const float top = at.y + visible.mesh.Bounds().max.y;
     const int visibleModel = design.AddModel(std::move(visible));
     const int hullModel = design.AddModel(std::move(hull));
-    design.Place(visibleModel, world).name = rock.name;
+    DesignObject& placed = design.Place(visibleModel, world);
+    placed.name = rock.name;
+    placed.ground = true;
     design.Place(hullModel, world, 4).name = rock.name + "h";
     return top;
 }
@@ -249,8 +257,7 @@ int AddSeagrass(TankDesign& design, const SeagrassSpec& grass, const SandHeight&
             D3DXVec3Normalize(&v.normal, &n);
         }
     }
-    std::array<float, 16> sway{grass.swaySpeed, 0.98f, grass.swayAngle, 1.f, 1.f, 1.f, 0.1f, 10.f, 1.f, 1.f, 0, 0, 0, 0, 0, 0};
-    plant.sway = sway;
+    plant.sway = SwayBlock(grass.swaySpeed, 0.98f, grass.swayAngle);
     plant.boxPad = grass.swayAngle * grass.height * 1.2f;
     const D3DXVECTOR3 at(grass.at.x, sand(grass.at.x, grass.at.z), grass.at.z);
     const int model = design.AddModel(std::move(plant));
@@ -398,4 +405,256 @@ void AddShell(TankDesign& design, const std::string& name, const D3DXVECTOR3& at
     });
     const int model = design.AddModel(std::move(shell));
     design.Place(model, Placement({at.x, sand(at.x, at.z) - 0.01f, at.z}, yaw)).name = name;
+}
+
+void AddSeaFan(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, float yaw, float size,
+               const CoralLook& look, const SandHeight& sand)
+{
+    const std::string texture = name + ".dds";
+    design.AddTexture(Texture(texture, PaintFanLattice(256, 256, look.colour, look.seed), AlphaUse::CutOut, D3DFMT_DXT5, false));
+    DesignModel fan;
+    fan.name = name;
+    fan.materials = {{texture, SurfaceKind::CutOut}};
+    RibbonSpec sheet;
+    for (int i = 0; i <= 8; ++i) {
+        const float t = float(i) / 8;
+        // Curving back a little as it rises.
+        sheet.spine.push_back({0, size * t, 0.12f * size * t * t});
+        sheet.width.push_back(size);
+    }
+    AddRibbon(fan.mesh, sheet);
+    // The texture's foot is its bottom row.
+    for (uint32_t i = 0; i < fan.mesh.VertexCount(); ++i)
+        fan.mesh.Vertex(i).v = 1 - fan.mesh.Vertex(i).v;
+    fan.sway = SwayBlock(0.6f, 0.9f, 0.04f);
+    fan.boxPad = 0.05f * size;
+    const int model = design.AddModel(std::move(fan));
+    design.Place(model, Placement({at.x, sand(at.x, at.z) + at.y - 0.03f, at.z}, yaw), DesignObject::kSwayingPlantType).name = name;
+}
+
+void AddBranchingCoral(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, float size,
+                       const CoralLook& look, const SandHeight& sand)
+{
+    const std::string texture = name + ".dds";
+    design.AddTexture(Texture(texture, PaintPolypSkin(128, look.colour, look.detail, look.seed), AlphaUse::Opaque, D3DFMT_DXT1));
+    DesignModel coral;
+    coral.name = name;
+    coral.materials = {{texture, SurfaceKind::Opaque}};
+    // A few stems from one foot, each branching in its own direction.
+    for (int stem = 0; stem < 5; ++stem) {
+        const float a = 2 * kPi * float(stem) / 5 + float(HashSigned(uint32_t(look.seed), uint32_t(stem)));
+        FanSpec branch;
+        branch.base = {0, -0.05f, 0};
+        branch.up = {0.55f * std::cos(a), 1, 0.55f * std::sin(a)};
+        branch.across = {-std::sin(a), 0, std::cos(a)};
+        branch.length = size * (0.35f + 0.15f * float(HashUnit(uint32_t(look.seed), uint32_t(stem), 2)));
+        branch.radius = size * 0.06f;
+        branch.levels = 3;
+        branch.spread = 0.5f;
+        branch.depthJitter = 0.7f;
+        branch.seed = look.seed * 10 + stem;
+        branch.sides = 7;
+        AddBranchingFan(coral.mesh, branch);
+    }
+    const int model = design.AddModel(std::move(coral));
+    design.Place(model, Placement({at.x, sand(at.x, at.z) + at.y, at.z}, 0)).name = name;
+}
+
+void AddBrainCoral(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, float radius,
+                   const CoralLook& look, const SandHeight& sand)
+{
+    const std::string texture = name + ".dds";
+    design.AddTexture(Texture(texture, PaintBrainCoral(512, 256, look.colour, look.detail, look.seed), AlphaUse::Opaque, D3DFMT_DXT1));
+    DesignModel brain;
+    brain.name = name;
+    brain.materials = {{texture, SurfaceKind::Opaque}};
+    DisplacedSphere dome;
+    dome.radii = {radius, radius * 0.75f, radius * 0.95f};
+    dome.amplitude = 0.06f;
+    dome.frequency = 2;
+    dome.floor = -0.2f;
+    dome.seed = look.seed;
+    AddGlobe(brain.mesh, 24, 48, dome);
+    const int model = design.AddModel(std::move(brain));
+    design.Place(model, Placement({at.x, sand(at.x, at.z) + at.y + 0.2f * radius * 0.75f - 0.04f, at.z}, 0)).name = name;
+}
+
+void AddSeaWhips(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, int count, float height,
+                 const CoralLook& look, const SandHeight& sand)
+{
+    const std::string texture = name + ".dds";
+    design.AddTexture(Texture(texture, PaintPolypSkin(64, look.colour, look.detail, look.seed), AlphaUse::Opaque, D3DFMT_DXT1));
+    DesignModel whips;
+    whips.name = name;
+    whips.materials = {{texture, SurfaceKind::Opaque}};
+    const std::vector<D3DXVECTOR2> circle = CircleProfile(6);
+    for (int i = 0; i < count; ++i) {
+        const uint32_t id = uint32_t(look.seed * 97 + i);
+        const float a = 2 * kPi * float(HashUnit(id, 1)), r = 0.08f * float(HashUnit(id, 2));
+        const float tall = height * (0.55f + 0.45f * float(HashUnit(id, 3)));
+        const D3DXVECTOR3 lean(std::cos(a) * 0.35f, 0, std::sin(a) * 0.35f);
+        LoftSpec rod;
+        rod.profile = circle;
+        rod.vPerUnit = 3;
+        rod.capEnd = true;
+        for (int k = 0; k <= 10; ++k) {
+            const float t = float(k) / 10;
+            rod.path.push_back(D3DXVECTOR3(r * std::cos(a), -0.05f, r * std::sin(a)) + D3DXVECTOR3(0, tall * t, 0) + lean * (tall * t * t));
+            rod.scale.push_back(0.028f * (1 - 0.6f * t));
+        }
+        AddLoft(whips.mesh, rod);
+    }
+    whips.sway = SwayBlock(0.8f, 0.95f, 0.08f);
+    whips.boxPad = 0.1f * height;
+    const int model = design.AddModel(std::move(whips));
+    design.Place(model, Placement({at.x, sand(at.x, at.z) + at.y, at.z}, 0), DesignObject::kSwayingPlantType).name = name;
+}
+
+void AddAnemone(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, float size, const CoralLook& look,
+                const SandHeight& sand)
+{
+    const std::string texture = name + ".dds";
+    design.AddTexture(Texture(texture, PaintTentacles(64, 256, look.colour, look.detail), AlphaUse::Opaque, D3DFMT_DXT1, false));
+    DesignModel anemone;
+    anemone.name = name;
+    anemone.materials = {{texture, SurfaceKind::Opaque}};
+    AddLathe(anemone.mesh, {{0, -0.05f}, {0.45f * size, -0.05f}, {0.4f * size, 0.2f * size}, {0.5f * size, 0.35f * size}, {0, 0.4f * size}}, 20, 2, 0.3f);
+    const std::vector<D3DXVECTOR2> circle = CircleProfile(5);
+    for (int i = 0; i < 48; ++i) {
+        const uint32_t id = uint32_t(look.seed * 131 + i);
+        const float a = 2 * kPi * float(i) / 48 + 0.1f * float(HashSigned(id, 1));
+        const float ring = 0.2f + 0.3f * float(HashUnit(id, 2));
+        const float tall = size * (0.6f + 0.4f * float(HashUnit(id, 3)));
+        const D3DXVECTOR3 out(std::cos(a), 0, std::sin(a));
+        LoftSpec tentacle;
+        tentacle.profile = circle;
+        tentacle.capEnd = true;
+        tentacle.vPerUnit = 1 / tall;
+        for (int k = 0; k <= 6; ++k) {
+            const float t = float(k) / 6;
+            const float bend = (0.3f + 0.9f * float(HashUnit(id, 4))) * t;
+            tentacle.path.push_back(out * (ring * size + tall * 0.6f * std::sin(bend)) + D3DXVECTOR3(0, 0.36f * size + tall * std::cos(bend) * t, 0));
+            tentacle.scale.push_back(size * 0.045f * (1 - 0.6f * t));
+        }
+        AddLoft(anemone.mesh, tentacle);
+    }
+    anemone.sway = SwayBlock(1.1f, 0.65f, 0.12f);
+    anemone.boxPad = 0.15f * size;
+    const int model = design.AddModel(std::move(anemone));
+    design.Place(model, Placement({at.x, sand(at.x, at.z) + at.y, at.z}, 0)).name = name;
+}
+
+void AddColumn(TankDesign& design, const std::string& name, const std::string& marble, const D3DXVECTOR3& at,
+               float height, float radius, bool fallen, float yaw, int seed, const SandHeight& sand)
+{
+    DesignModel column;
+    column.name = name;
+    column.materials = {{marble, SurfaceKind::Opaque}};
+    const float base = 0.12f * height;
+    AddLathe(column.mesh,
+             {{0, -0.3f}, {radius * 1.35f, -0.3f}, {radius * 1.35f, base * 0.5f}, {radius * 1.2f, base * 0.7f},
+              {radius * 1.1f, base}, {radius, base * 1.2f}, {radius * 0.97f, height * 0.5f}, {radius * 0.93f, height * 0.85f},
+              {radius * 0.92f, height}, {radius * 0.6f, height}, {0, height}},
+             48, 3, height * 0.6f);
+    // Flutes along the shaft, and a top broken off along a slanting, jagged face.
+    const float breakAngle = float(seed) * 2.1f;
+    auto broken = [&](float x, float z) {
+        const float slant = 0.5f * radius * (x * std::cos(breakAngle) + z * std::sin(breakAngle)) / radius;
+        return height - 0.15f * radius + slant + 0.12f * radius * float(PerlinNoise(x * 6 + seed, z * 6, 0.5));
+    };
+    for (uint32_t i = 0; i < column.mesh.VertexCount(); ++i) {
+        BuiltVertex& v = column.mesh.Vertex(i);
+        const float r = std::hypot(v.position.x, v.position.z);
+        if (v.position.y >= height * 0.999f) {
+            v.position.y = broken(v.position.x, v.position.z);
+            continue;
+        }
+        if (r < 1e-4f)
+            continue;
+        const float phi = std::atan2(v.position.z, v.position.x);
+        if (v.position.y > base * 1.15f) {
+            const float flute = 1 - 0.06f * std::pow(0.5f + 0.5f * std::cos(20 * phi), 2.f);
+            v.position.x *= flute;
+            v.position.z *= flute;
+        }
+    }
+    column.mesh.ComputeNormals();
+    D3DXMATRIX world;
+    if (fallen) {
+        // Lying along yaw, its axis a little below the sand's surface.
+        D3DXMATRIX lay, turn;
+        D3DXMatrixRotationZ(&lay, -kPi / 2);
+        D3DXMatrixRotationY(&turn, yaw);
+        D3DXMatrixMultiply(&world, &lay, &turn);
+        world._41 = at.x;
+        world._42 = sand(at.x, at.z) + radius * 0.55f;
+        world._43 = at.z;
+    } else {
+        world = Placement({at.x, sand(at.x, at.z) - 0.08f, at.z}, yaw);
+    }
+    const int model = design.AddModel(std::move(column));
+    DesignObject& placed = design.Place(model, world);
+    placed.name = name;
+    placed.ground = true;
+}
+
+void AddBlock(TankDesign& design, const std::string& name, const std::string& marble, const D3DXVECTOR3& at,
+              const D3DXVECTOR3& size, float yaw, float tilt, const SandHeight& sand)
+{
+    DesignModel block;
+    block.name = name;
+    block.materials = {{marble, SurfaceKind::Opaque}};
+    D3DXMATRIX scale;
+    D3DXMatrixScaling(&scale, size.x, size.y, size.z);
+    AddBox(block.mesh, scale, 0.8f);
+    D3DXMATRIX tip, turn, world;
+    D3DXMatrixRotationZ(&tip, tilt);
+    D3DXMatrixRotationY(&turn, yaw);
+    D3DXMatrixMultiply(&world, &tip, &turn);
+    world._41 = at.x;
+    world._42 = sand(at.x, at.z) + size.y * 0.35f;
+    world._43 = at.z;
+    const int model = design.AddModel(std::move(block));
+    DesignObject& placed = design.Place(model, world);
+    placed.name = name;
+    placed.ground = true;
+}
+
+void AddAmphora(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, float size, float yaw,
+                const SandHeight& sand)
+{
+    const std::string texture = name + ".dds";
+    design.AddTexture(Texture(texture, PaintTerracotta(256, 256, int(name.size()) * 7), AlphaUse::Opaque, D3DFMT_DXT1));
+    DesignModel jar;
+    jar.name = name;
+    jar.materials = {{texture, SurfaceKind::Opaque}};
+    const float s = size;
+    // Foot, belly, shoulder, neck and rim, bottom to top.
+    AddLathe(jar.mesh,
+             {{0, 0}, {0.08f * s, 0}, {0.1f * s, 0.08f * s}, {0.3f * s, 0.35f * s}, {0.36f * s, 0.6f * s}, {0.33f * s, 0.8f * s},
+              {0.2f * s, 0.95f * s}, {0.12f * s, 1.05f * s}, {0.11f * s, 1.25f * s}, {0.15f * s, 1.3f * s}, {0.14f * s, 1.34f * s},
+              {0.09f * s, 1.33f * s}, {0.08f * s, 1.1f * s}},
+             32, 2, 1);
+    // Two handles from the neck to the shoulder.
+    for (float side : {-1.f, 1.f}) {
+        LoftSpec handle;
+        handle.profile = CircleProfile(8);
+        for (int k = 0; k <= 8; ++k) {
+            const float t = float(k) / 8, a = kPi * t;
+            handle.path.push_back({side * (0.11f * s + 0.16f * s * std::sin(a)), 1.2f * s - 0.3f * s * t, 0});
+            handle.scale.push_back(0.03f * s);
+        }
+        AddLoft(jar.mesh, handle);
+    }
+    D3DXMATRIX lay, turn, world;
+    D3DXMatrixRotationZ(&lay, kPi / 2 - 0.15f);
+    D3DXMatrixRotationY(&turn, yaw);
+    D3DXMatrixMultiply(&world, &lay, &turn);
+    world._41 = at.x;
+    world._42 = sand(at.x, at.z) + 0.12f * s;
+    world._43 = at.z;
+    const int model = design.AddModel(std::move(jar));
+    DesignObject& placed = design.Place(model, world);
+    placed.name = name;
+    placed.ground = true;
 }

@@ -41,6 +41,7 @@ struct RockSpec {
     D3DXVECTOR3 at;    // where its floor ring meets the sand
     float yaw = 0;
     float sink = 0.05f;  // how deep the floor ring lies under the sand
+    float lift = 0;      // above the sand, for a rock set on another
 };
 // A rock set into the sand and its invisible obstacle hull; returns the rock's top.
 float AddRock(TankDesign& design, const RockSpec& rock, const SandHeight& sand);
@@ -73,6 +74,38 @@ void AddStarfish(TankDesign& design, const std::string& name, const D3DXVECTOR3&
                  const D3DXCOLOR& colour, const SandHeight& sand);
 void AddShell(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, float yaw, float size,
               const D3DXCOLOR& colour, const SandHeight& sand);
+
+// Reef life. Each stands on the sand at (at.x, at.z) raised by at.y (for one set on a rock).
+struct CoralLook {
+    D3DXCOLOR colour, detail;
+    int seed = 0;
+};
+// A sea fan: a net of fine branches cut out of a gently curved, double-sided sheet, swaying a little.
+void AddSeaFan(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, float yaw, float size,
+               const CoralLook& look, const SandHeight& sand);
+// A branching coral: tapered branches that split, spreading in every direction.
+void AddBranchingCoral(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, float size,
+                       const CoralLook& look, const SandHeight& sand);
+// A brain coral: a low dome of meandering ridges.
+void AddBrainCoral(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, float radius,
+                   const CoralLook& look, const SandHeight& sand);
+// Sea whips: thin, tall, swaying rods from one foot.
+void AddSeaWhips(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, int count, float height,
+                 const CoralLook& look, const SandHeight& sand);
+// An anemone: a short column crowned with tentacles that sway; selected by its sway block.
+void AddAnemone(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, float size, const CoralLook& look,
+                const SandHeight& sand);
+
+// Ruins. A column of marble, fluted between its base and its broken top: standing, or fallen on its
+// side with its axis turned by yaw and half sunk into the sand.
+void AddColumn(TankDesign& design, const std::string& name, const std::string& marble, const D3DXVECTOR3& at,
+               float height, float radius, bool fallen, float yaw, int seed, const SandHeight& sand);
+// A block of dressed stone, tilted as it fell and sunk a little.
+void AddBlock(TankDesign& design, const std::string& name, const std::string& marble, const D3DXVECTOR3& at,
+              const D3DXVECTOR3& size, float yaw, float tilt, const SandHeight& sand);
+// An amphora lying on its side, half buried.
+void AddAmphora(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, float size, float yaw,
+                const SandHeight& sand);
 
 // A picture on a stone tablet standing in the sand: the frame ("_PFRAME") and the picture ("_PICTURE"),
 // whose first four vertices are its corners in world space (bottom-right, bottom-left, top-right,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -176,6 +177,8 @@ Image PaintBlades(int width, int height, const BladeLook& look)
                 half *= std::pow(std::max(0.0, 1 - std::pow((v - tipStart) / (1 - tipStart), 2)), 0.7);
             if (look.frond)
                 half *= 0.8 + 0.2 * std::sin(v * 90 + 6 * HashUnit(id, 2)) * std::sin(v * 23);
+            if (look.lance)
+                half = 0.46 * std::pow(std::sin(kPi * std::pow(std::min(v, 0.999), 0.8)), 0.9) * (0.25 + 0.75 * SmoothStep(0.0, 0.3, v));
             half *= 1 - 0.05 * (0.5 + 0.5 * PerlinNoise(v * 60, k * 3.1, 0.5));
             const bool solid = std::fabs(u - 0.5) < half;
 
@@ -399,6 +402,141 @@ Image PaintTrim(int size)
     Paint(image, [&](double u, double v) {
         const double sheen = 0.5 + 0.5 * TileNoise(u, v, 2, 2, 0.5, 77);
         return Opaque(Mix(Rgb(0x101416), Rgb(0x2A3034), 0.3 + 0.4 * sheen));
+    });
+    return image;
+}
+
+Image PaintFanLattice(int width, int height, const D3DXCOLOR& colour, int seed)
+{
+    Image image(width, height, D3DXCOLOR(colour.r, colour.g, colour.b, 0));
+    // Branches drawn as thick lines, splitting in two as they grow, mostly upward and outward: three
+    // stems from the foot, splitting until the net is fine.
+    struct Branch {
+        double x, y, angle, length, thickness;
+        int level;
+    };
+    std::vector<Branch> open;
+    for (int stem = -1; stem <= 1; ++stem)
+        open.push_back({0.5 * width, height - 1.0, -kPi / 2 + 0.55 * stem, height * 0.17, width * 0.016, 0});
+    uint32_t counter = 0;
+    auto stamp = [&](double cx, double cy, double radius, double shade) {
+        const int x0 = int(cx - radius - 1), x1 = int(cx + radius + 1), y0 = int(cy - radius - 1), y1 = int(cy + radius + 1);
+        for (int y = std::max(0, y0); y <= std::min(height - 1, y1); ++y)
+            for (int x = std::max(0, x0); x <= std::min(width - 1, x1); ++x)
+                if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) <= radius) {
+                    D3DXCOLOR& p = image.At(x, y);
+                    p = Scaled(colour, shade);
+                    p.a = 1;
+                }
+    };
+    while (!open.empty()) {
+        Branch b = open.back();
+        open.pop_back();
+        const uint32_t id = counter++;
+        const int steps = std::max(2, int(b.length / 2));
+        double x = b.x, y = b.y, angle = b.angle;
+        for (int i = 0; i <= steps; ++i) {
+            const double t = double(i) / steps;
+            stamp(x, y, std::max(0.8, b.thickness * (1 - 0.35 * t)), 0.8 + 0.3 * HashUnit(id, uint32_t(i), uint32_t(seed)));
+            angle += 0.04 * HashSigned(id, uint32_t(i), uint32_t(seed) + 1);
+            x += std::cos(angle) * b.length / steps;
+            y += std::sin(angle) * b.length / steps;
+        }
+        if (b.level >= 8 || y < 2 || x < 2 || x > width - 2)
+            continue;
+        for (int side = -1; side <= 1; side += 2) {
+            const double turn = side * (0.28 + 0.25 * HashUnit(id, 5u + uint32_t(side + 1), uint32_t(seed)));
+            // Outer branches turn back toward the upright, so the fan stays a fan.
+            const double upright = (-kPi / 2 - angle) * 0.25;
+            open.push_back({x, y, angle + turn + upright, b.length * (0.74 + 0.14 * HashUnit(id, 9u + uint32_t(side + 1), uint32_t(seed))),
+                            b.thickness * 0.8, b.level + 1});
+        }
+    }
+    // Polyps: pale specks along the branches.
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            D3DXCOLOR& p = image.At(x, y);
+            if (p.a > 0 && HashUnit(uint32_t(x), uint32_t(y), uint32_t(seed) + 17) < 0.08)
+                p = Mix(p, Rgb(0xF0E0F0), 0.5);
+        }
+    return image;
+}
+
+Image PaintPolypSkin(int size, const D3DXCOLOR& colour, const D3DXCOLOR& polyp, int seed)
+{
+    Image image(size, size);
+    Paint(image, [&](double u, double v) {
+        D3DXCOLOR c = Scaled(colour, 0.9 + 0.15 * TileNoise(u, v, 4, 3, 0.5, seed));
+        const CellSample cup = TileCells(u, v, 10, seed + 1);
+        const double rim = SmoothStep(0.18, 0.3, cup.nearest) * (1 - SmoothStep(0.3, 0.45, cup.nearest));
+        const double hollow = 1 - SmoothStep(0.1, 0.2, cup.nearest);
+        c = Mix(c, polyp, 0.55 * rim);
+        c = Scaled(c, 1 - 0.35 * hollow);
+        return Opaque(c);
+    });
+    return image;
+}
+
+Image PaintBrainCoral(int width, int height, const D3DXCOLOR& ridge, const D3DXCOLOR& valley, int seed)
+{
+    Image image(width, height);
+    Paint(image, [&](double u, double v) {
+        const D3DXVECTOR3 d = Direction(u, v);
+        // Meanders: the zero lines of a smooth field, bent by a second one.
+        const double field = Fractal3(d.x * 2.2, d.y * 2.2, d.z * 2.2, 3, seed);
+        const double meander = std::sin(9 * field + 3 * Fractal3(d.x * 1.5, d.y * 1.5, d.z * 1.5, 2, seed + 1));
+        const double groove = 1 - SmoothStep(0.05, 0.35, std::fabs(meander));
+        D3DXCOLOR c = Mix(ridge, valley, groove);
+        c = Scaled(c, 0.9 + 0.15 * Fractal3(d.x * 20, d.y * 20, d.z * 20, 2, seed + 2));
+        c = Scaled(c, 0.7 + 0.3 * SmoothStep(-0.3, 0.2, d.y));
+        return Opaque(c);
+    });
+    return image;
+}
+
+Image PaintTentacles(int width, int height, const D3DXCOLOR& colour, const D3DXCOLOR& tip)
+{
+    Image image(width, height);
+    Paint(image, [&](double u, double v) {
+        D3DXCOLOR c = Mix(Scaled(colour, 0.7), colour, SmoothStep(0.0, 0.5, v));
+        c = Mix(c, tip, SmoothStep(0.75, 0.95, v));
+        c = Scaled(c, 0.92 + 0.12 * std::cos(2 * kPi * u * 3));
+        return Opaque(c);
+    });
+    return image;
+}
+
+Image PaintTerracotta(int width, int height, int seed)
+{
+    Image image(width, height);
+    Paint(image, [&](double u, double v) {
+        D3DXCOLOR c = Mix(Rgb(0x9A5A3A), Rgb(0xC8845A), 0.5 + 0.4 * TileNoise(u, v, 6, 4, 0.55, seed));
+        // Rings from the wheel, and worn patches where the slip has gone.
+        c = Scaled(c, 1 + 0.05 * std::sin(2 * kPi * v * 40 + 2 * TileNoise(u, v, 3, 2, 0.5, seed + 1)));
+        const double worn = SmoothStep(0.2, 0.5, TileNoise(u, v, 5, 3, 0.5, seed + 2));
+        c = Mix(c, Rgb(0x8A6A58), worn * 0.5);
+        // Encrusting growth and silt, more toward what lies lowest.
+        const double crust = SmoothStep(0.3, 0.7, TileNoise(u, v, 8, 3, 0.5, seed + 3) + 0.3 * v);
+        c = Mix(c, Rgb(0x6E7250), crust * 0.45);
+        c = Scaled(c, 1 + 0.05 * TileNoise(u, v, 64, 1, 0.5, seed + 4));
+        return Opaque(c);
+    });
+    return image;
+}
+
+Image PaintMarble(int size, const D3DXCOLOR& light, const D3DXCOLOR& dark, float moss, int seed)
+{
+    Image image(size, size);
+    Paint(image, [&](double u, double v) {
+        // Veins along a warped direction.
+        const double warp = 2.5 * TileNoise(u, v, 3, 4, 0.55, seed);
+        const double vein = 1 - SmoothStep(0.0, 0.08, std::fabs(std::sin(2 * kPi * (u * 2 + v) + warp)));
+        D3DXCOLOR c = Mix(light, dark, 0.25 + 0.2 * TileNoise(u, v, 6, 3, 0.5, seed + 1) + 0.35 * vein);
+        const double pits = TileNoise(u, v, 32, 2, 0.5, seed + 2);
+        c = Scaled(c, 1 - 0.25 * SmoothStep(0.4, 0.7, pits) + 0.05 * TileNoise(u, v, 128, 1, 0.5, seed + 3));
+        const double green = SmoothStep(0.1, 0.5, TileNoise(u, v, 5, 4, 0.55, seed + 4) + moss - 0.5) * moss;
+        c = Mix(c, Scaled(Rgb(0x4E6A2E), 0.85 + 0.3 * TileNoise(u, v, 48, 2, 0.5, seed + 5)), green);
+        return Opaque(c);
     });
     return image;
 }
