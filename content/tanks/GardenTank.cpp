@@ -159,6 +159,12 @@ std::unique_ptr<TankDesign> MakeGardenTank()
         AddSeagrass(d, grass, ground);
     }
 
+    AddDock(d, "DockColumn", {-2.1f, sand(-2.1f, 1.2f) + 1.2f, 1.2f}, water);
+    AddDock(d, "DockRibbon", {3.8f, sand(3.8f, 0.5f) + 0.8f, 0.5f}, water);
+    AddDock(d, "DockSword", {-2.6f, sand(-2.6f, 0.45f) + 0.5f, 0.3f}, water);
+    AddZone(d, "RibbonTree1", {-3.8f, 2.0f, 1.5f}, {0.7f, 1.2f, 0.5f}, water);
+    AddZone(d, "RibbonTree2", {3.7f, 2.0f, 1.4f}, {0.7f, 1.2f, 0.5f}, water);
+
     AddShell(d, kPrefix + "shell1", {-1.0f, 0, -1.3f}, 0.9f, 0.12f, Rgb(0xD8C8B0), sand);
     AddStarfish(d, kPrefix + "star1", {2.0f, 0, -1.5f}, 2.2f, 0.24f, Rgb(0xC84A3A), sand);
 

@@ -140,6 +140,14 @@ std::unique_ptr<TankDesign> MakeLagoonTank()
         AddSeagrass(d, grass, sand);
     }
 
+    // Docks by the stems of three clumps, zones around the tall meadows.
+    AddDock(d, "DockWest", {-2.75f, sand(-2.75f, 0.05f) + 0.75f, 0.05f}, water);
+    AddDock(d, "DockEast", {3.7f, sand(3.7f, -0.6f) + 0.7f, -0.6f}, water);
+    AddDock(d, "DockBack", {0.7f, sand(0.7f, 1.55f) + 0.9f, 1.55f}, water);
+    AddZone(d, "GrassTree1", {-4.0f, 1.9f, 1.2f}, {0.7f, 1.0f, 0.6f}, water);
+    AddZone(d, "GrassTree2", {3.8f, 1.9f, 1.0f}, {0.75f, 1.0f, 0.6f}, water);
+    AddZone(d, "GrassTree3", {-3.3f, 1.4f, 0.2f}, {0.5f, 0.7f, 0.5f}, water);
+
     AddStarfish(d, kPrefix + "star1", {1.3f, 0, -0.9f}, 0.4f, 0.32f, Rgb(0xD2622E), sand);
     AddShell(d, kPrefix + "shell1", {-1.7f, 0, -0.5f}, 0.9f, 0.14f, Rgb(0xE0B48C), sand);
     AddShell(d, kPrefix + "shell2", {0.6f, 0, -1.4f}, 2.1f, 0.11f, Rgb(0xD8A8A0), sand);

@@ -125,6 +125,12 @@ std::unique_ptr<TankDesign> MakeReefTank()
     AddAnemone(d, kPrefix + "anem1", {1.9f, 0, -0.55f}, 0.5f, {Rgb(0xD86890), Rgb(0xFFE8F0), 39}, sand);
     AddAnemone(d, kPrefix + "anem2", {-2.65f, -0.05f, -0.05f}, 0.4f, {Rgb(0x5EB0A0), Rgb(0xE8FFF4), 41}, ground);
 
+    AddDock(d, "DockWhips", {3.85f, sand(3.85f, -0.5f) + 0.6f, -0.5f}, water);
+    AddDock(d, "DockFan", {-1.3f, sand(-1.3f, 1.2f) + 1.1f, 1.2f}, water);
+    AddDock(d, "DockGrass", {-4.1f, sand(-4.1f, -1.2f) + 0.6f, -1.3f}, water);
+    AddZone(d, "ReefTree1", {-3.1f, 1.8f, 0.9f}, {1.2f, 1.2f, 0.8f}, water);
+    AddZone(d, "ReefTree2", {3.2f, 1.5f, 1.2f}, {0.9f, 1.0f, 0.6f}, water);
+
     AddStarfish(d, kPrefix + "star1", {-0.6f, 0, -1.2f}, 1.1f, 0.28f, Rgb(0x3A62B8), sand);
     AddShell(d, kPrefix + "shell1", {0.7f, 0, -1.5f}, 0.3f, 0.12f, Rgb(0xE8D8C8), sand);
 

@@ -91,3 +91,39 @@ float TankDesign::GroundHeight(float x, float z, float floor) const
     }
     return best;
 }
+
+bool TankDesign::InsideHull(const D3DXVECTOR3& point) const
+{
+    for (const DesignObject& object : m_objects) {
+        if (object.type != DesignObject::kObstacleType)
+            continue;
+        const MeshBuilder& mesh = m_models[object.model].mesh;
+        D3DXMATRIX inverse;
+        D3DXMatrixInverse(&inverse, nullptr, &object.world);
+        D3DXVECTOR3 p;
+        D3DXVec3TransformCoord(&p, &point, &inverse);
+        // A closed hull is crossed an odd number of times by a ray from a point inside it.
+        int crossings = 0;
+        mesh.ForEachTriangle([&](uint32_t ia, uint32_t ib, uint32_t ic) {
+            const D3DXVECTOR3 &a = mesh.Vertex(ia).position, &b = mesh.Vertex(ib).position, &c = mesh.Vertex(ic).position;
+            // Does the ray straight up from p cross the triangle? Its foot must lie inside the triangle's
+            // shadow on the horizontal plane, and the plane above p there.
+            auto edge = [&](const D3DXVECTOR3& from, const D3DXVECTOR3& to) {
+                return (to.x - from.x) * (p.z - from.z) - (to.z - from.z) * (p.x - from.x);
+            };
+            const float e0 = edge(a, b), e1 = edge(b, c), e2 = edge(c, a);
+            if (!((e0 > 0 && e1 > 0 && e2 > 0) || (e0 < 0 && e1 < 0 && e2 < 0)))
+                return;
+            const D3DXVECTOR3 ab = b - a, ac = c - a;
+            D3DXVECTOR3 n;
+            D3DXVec3Cross(&n, &ab, &ac);
+            if (std::fabs(n.y) < 1e-12f)
+                return;
+            const float y = a.y - (n.x * (p.x - a.x) + n.z * (p.z - a.z)) / n.y;
+            crossings += y > p.y;
+        });
+        if (crossings % 2 == 1)
+            return true;
+    }
+    return false;
+}

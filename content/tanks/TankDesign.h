@@ -75,6 +75,8 @@ public:
     SceneBox& AddBox(const std::string& name, const D3DXVECTOR3& centre, const D3DXVECTOR3& size, float yaw = 0);
 
     const DesignTexture* FindTexture(const std::string& name) const;
+    // Whether the point lies inside the hull of an obstacle (an object of type 4).
+    bool InsideHull(const D3DXVECTOR3& point) const;
     // The highest point of the ground objects straight above or below (x, z), or floor when none is.
     float GroundHeight(float x, float z, float floor) const;
     const std::vector<DesignTexture>& Textures() const { return m_textures; }
@@ -84,9 +86,15 @@ public:
     const SceneBoxList& Boxes() const { return m_boxes; }
     const SceneBox* FindBox(const char* name) const { return m_boxes.Find(name); }
 
+    // What went wrong while the tank was designed, for the maker to report; a design with problems is
+    // not written.
+    void Problem(const std::string& what) { m_problems.push_back(m_name + ": " + what); }
+    const std::vector<std::string>& Problems() const { return m_problems; }
+
     TankParams params{};
 
 private:
+    std::vector<std::string> m_problems;
     std::string m_name;
     std::string m_title;
     std::vector<DesignTexture> m_textures;

@@ -658,3 +658,23 @@ void AddAmphora(TankDesign& design, const std::string& name, const D3DXVECTOR3& 
     placed.name = name;
     placed.ground = true;
 }
+
+void AddDock(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, const WaterVolume& w)
+{
+    const bool inWater = at.x > w.x0 && at.x < w.x1 && at.y > w.y0 && at.y < w.y1 && at.z > w.z0 && at.z < w.z1;
+    if (!inWater || design.InsideHull(at) || name.find("Dock") == std::string::npos) {
+        design.Problem("the dock " + name + " is not free water");
+        return;
+    }
+    design.AddBox(name, at, {0.2f, 0.2f, 0.2f});
+}
+
+void AddZone(TankDesign& design, const std::string& name, const D3DXVECTOR3& centre, const D3DXVECTOR3& half,
+             const WaterVolume& w)
+{
+    const float room = 0.1f;
+    auto fit = [&](float c, float h, float lo, float hi) { return std::max(0.05f, std::min(h, std::min(c - lo, hi - c) / 2 - room)); };
+    const D3DXVECTOR3 size(2 * fit(centre.x, half.x, w.x0, w.x1), 2 * fit(centre.y, half.y, w.y0, w.y1),
+                           2 * fit(centre.z, half.z, w.z0, w.z1));
+    design.AddBox(name, centre, size);
+}

@@ -65,6 +65,15 @@ struct SeagrassSpec {
 // A clump of swaying seagrass; returns its object's index.
 int AddSeagrass(TankDesign& design, const SeagrassSpec& grass, const SandHeight& sand);
 
+// A dock for the tidewrens at the point, by a plant's stems; its name holds "Dock". The point must lie
+// in the water and outside every hull: the design has a problem when it does not.
+void AddDock(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, const WaterVolume& water);
+// A zone that keeps creatures out of a plant clump: a box of the half sizes about the centre, its name
+// holding "Tree". Creatures feel a zone out to twice its half sizes, so the half sizes shrink where that
+// reach would touch a wall of the water (with a little room to spare).
+void AddZone(TankDesign& design, const std::string& name, const D3DXVECTOR3& centre, const D3DXVECTOR3& half,
+             const WaterVolume& water);
+
 // The air stone standing on the sand at x (the horizontal centre) and z, with the "bubble" box just
 // above it and a marker object at its foot.
 void AddAirStone(TankDesign& design, const std::string& prefix, float x, float z, const SandHeight& sand);
