@@ -53,7 +53,7 @@ float SurfaceHeight() { return g_BubbleSystem ? g_BubbleSystem->surfaceHeight : 
 
 BubbleStream::~BubbleStream() { Clear(); }
 
-bool BubbleStream::Create(int nodes, float size, float)
+bool BubbleStream::Create(int nodes, float size)
 {
     Clear();
     halfSize = size;
@@ -446,7 +446,7 @@ void BubbleSystem::CreateBubbles()
     for (float size : kStreamSizes) {
         auto* stream = new BubbleStream;
         streams.Add(stream);
-        stream->Create(StreamCapacity, size, 0.8f);
+        stream->Create(StreamCapacity, size);
     }
     pool.Create(PoolCapacity);
     // The new buffers take the colour on the next frame.

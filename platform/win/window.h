@@ -136,6 +136,7 @@ DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId);
 #define GWL_STYLE (-16)
 #define GWL_EXSTYLE (-20)
 #define GWLP_USERDATA (-21)
+#define GCL_HCURSOR (-12)
 
 struct MINMAXINFO {
     POINT ptReserved;
@@ -158,6 +159,8 @@ LONG GetWindowLongA(HWND window, int index);
 LONG SetWindowLongA(HWND window, int index, LONG value);
 LONG_PTR GetWindowLongPtrA(HWND window, int index);
 LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
+// GCL_HCURSOR only: the class cursor of a window of this process (cursor handles fit 32 bits here).
+DWORD GetClassLongA(HWND window, int index);
 // The desktop: a window number of its own whose client area is the primary display.
 HWND GetDesktopWindow();
 BOOL IsWindowVisible(HWND window);

@@ -1,19 +1,23 @@
 // Collision meshes: the box tree over random meshes and its walk, the split rules, model buffers as
-// input, mesh against mesh, and a rock as a collision object with creature-sized boxes along its faces.
+// input, mesh against mesh, and the default tank's rocks as collision objects with creature-sized boxes
+// along their faces.
 #include "models/CollisionObject.h"
 #include "models/CollisionQuery.h"
-#include "core/PerlinNoise.h"
+#include "content/tanks/TankLibrary.h"
 #include "tests/models/BoxTriangleSeparation.h"
 #include "tests/platform/d3d9/DeviceFixture.h"
 #include "tests/support/MathAsserts.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -369,65 +373,73 @@ TEST_F(CollisionBufferTest, ObstaclesCopyTheBuffersAndTheMatrix)
     indices32->Release();
 }
 
-// A lumpy, flattened sphere of rock size, wound clockwise seen from outside.
-MeshData Rock()
+// The obstacle hulls of the default tank, as its maker builds them: their vertices, indices and placement.
+struct Hull {
+    std::string name;
+    MeshData data;
+    D3DXMATRIX world;
+};
+
+std::vector<Hull> DefaultTankHulls()
 {
-    constexpr int kRings = 14, kSegments = 28;
-    const D3DXVECTOR3 radii(0.9f, 0.55f, 0.7f);
-    MeshData rock;
-    auto point = [&](int ring, int segment) {
-        const float theta = kPi * float(ring) / kRings, phi = 2 * kPi * float(segment) / kSegments;
-        const D3DXVECTOR3 d(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
-        const float lump = 1.f + 0.08f * float(PerlinNoise(1.7 * d.x + 0.3, 1.7 * d.y + 0.7, 1.7 * d.z + 0.1));
-        D3DXVECTOR3 p(d.x * radii.x * lump, d.y * radii.y * lump, d.z * radii.z * lump);
-        if (p.y < -0.3f)  // pressed flat where it sinks into the sand
-            p.y = -0.3f + 0.2f * (p.y + 0.3f);
-        return p;
-    };
-    for (int ring = 0; ring < kRings; ++ring)
-        for (int segment = 0; segment < kSegments; ++segment) {
-            const D3DXVECTOR3 a = point(ring, segment), b = point(ring, segment + 1);
-            const D3DXVECTOR3 c = point(ring + 1, segment + 1), d = point(ring + 1, segment);
-            if (ring > 0)
-                rock.Triangle(a, b, c);
-            if (ring < kRings - 1)
-                rock.Triangle(a, c, d);
-        }
-    return rock;
+    const std::unique_ptr<TankDesign> tank = MakeLagoonTank();
+    std::vector<Hull> hulls;
+    for (const DesignObject& object : tank->Objects()) {
+        if (object.type != DesignObject::kObstacleType)
+            continue;
+        std::vector<BuiltVertex> vertices;
+        std::vector<BuiltSubset> subsets;
+        Hull hull{object.name, {}, object.world};
+        EXPECT_TRUE(tank->Models()[object.model].mesh.Finish(vertices, hull.data.indices, subsets));
+        for (const BuiltVertex& v : vertices)
+            hull.data.vertices.push_back({v.position, v.normal, v.u, v.v});
+        hulls.push_back(std::move(hull));
+    }
+    return hulls;
 }
 
-TEST_F(CollisionBufferTest, CreatureBoxesAlongTheFacesOfARock)
+// For every face of the obstacle, a slender fish (its flank, x, against the face, gliding along it, z)
+// placed 1 mm off the face is clear exactly where the exact test finds it room among the rock's
+// lumps; placed 0.2 mm in, it touches and is pushed out along the normal of the first face found that
+// it cuts. Its flank always cuts this face's neighbours too (the other half of its quad at least), so
+// that normal is close to this face's, not equal: out of the rock, and within some 35 degrees on average.
+void ExpectFacesClearAndTouched(const CollisionObject& obstacle)
 {
-    const MeshData rock = Rock();
-    IDirect3DVertexBuffer9* vertices = VertexBuffer(rock);
-    IDirect3DIndexBuffer9* indices = IndexBuffer(rock, D3DFMT_INDEX16);
-    const CollisionObject obstacle(vertices, indices, sizeof(ModelVertex), PoseMatrix({0, 0.7f, 0}, {2, -2.5f, 1}));
-    vertices->Release();
-    indices->Release();
-    ASSERT_EQ(obstacle.mesh.TriangleCount(), 14 * 28 * 2 - 2 * 28);
-
-    // A slender fish, its flank (x) against the face, gliding along it (z); 1 mm off, or 0.2 mm in.
     const CollisionBox fish(D3DXVECTOR3(0.05f, 0.11f, 0.4f));
-    constexpr float kGap = 0.01f;
-    int faces = 0, clear = 0;
-    float worstDot = 1, meanDot = 0;
-    for (const AabbTreeLeaf& leaf : obstacle.mesh.leaves) {
-        const CollisionTriangle& t = leaf.triangle;
-        D3DXVECTOR3 corners[3], normal;
+    constexpr float kGap = 0.01f, kTouch = 1e-4f;
+    const size_t count = obstacle.mesh.leaves.size();
+    std::vector<std::array<D3DXVECTOR3, 3>> corners(count);
+    std::vector<D3DXVECTOR3> normals(count);
+    for (size_t f = 0; f < count; ++f) {
         for (int i = 0; i < 3; ++i)
-            D3DXVec3TransformCoord(&corners[i], &t.Vertex(i), &obstacle.world);
-        const D3DXVECTOR3 ab = corners[1] - corners[0], ac = corners[2] - corners[0];
-        D3DXVec3Normalize(&normal, D3DXVec3Cross(&normal, &ab, &ac));
-        const D3DXVECTOR3 centre = (corners[0] + corners[1] + corners[2]) / 3;
-        const D3DXVECTOR3 rockCentre(obstacle.world._41, obstacle.world._42, obstacle.world._43);
-        const D3DXVECTOR3 outwards = centre - rockCentre;
-        ASSERT_GT(D3DXVec3Dot(&normal, &outwards), 0) << "faces wound clockwise seen from outside";
-        ++faces;
+            D3DXVec3TransformCoord(&corners[f][i], &obstacle.mesh.leaves[f].triangle.Vertex(i), &obstacle.world);
+        const D3DXVECTOR3 ab = corners[f][1] - corners[f][0], ac = corners[f][2] - corners[f][0];
+        D3DXVec3Normalize(&normals[f], D3DXVec3Cross(&normals[f], &ab, &ac));
+    }
+    // The exact separation of the fish placed by world from every face.
+    auto separations = [&](const D3DXMATRIX& world) {
+        D3DXMATRIX toFish;
+        D3DXMatrixInverse(&toFish, nullptr, &world);
+        std::vector<float> out(count);
+        for (size_t f = 0; f < count; ++f) {
+            D3DXVECTOR3 local[3];
+            for (int i = 0; i < 3; ++i)
+                D3DXVec3TransformCoord(&local[i], &corners[f][i], &toFish);
+            out[f] = tw::test::BoxTriangleSeparation(fish.half, local);
+        }
+        return out;
+    };
 
-        D3DXVECTOR3 along, up(0, 1, 0), side(1, 0, 0);
-        D3DXVec3Cross(&along, &normal, std::fabs(normal.y) < 0.9f ? &up : &side);
-        D3DXVec3Normalize(&along, &along);
-        D3DXVECTOR3 third;
+    const D3DXVECTOR3 rockCentre(obstacle.world._41, obstacle.world._42, obstacle.world._43);
+    int clear = 0;
+    float meanDot = 0;
+    for (size_t f = 0; f < count; ++f) {
+        SCOPED_TRACE(f);
+        const D3DXVECTOR3& normal = normals[f];
+        const D3DXVECTOR3 centre = (corners[f][0] + corners[f][1] + corners[f][2]) / 3, outwards = centre - rockCentre;
+        ASSERT_GT(D3DXVec3Dot(&normal, &outwards), 0) << "faces wound clockwise seen from outside";
+        D3DXVECTOR3 along, up(0, 1, 0), side(1, 0, 0), third;
+        D3DXVec3Normalize(&along, D3DXVec3Cross(&along, &normal, std::fabs(normal.y) < 0.9f ? &up : &side));
         D3DXVec3Cross(&third, &along, &normal);
         auto place = [&](float offset) {
             const D3DXVECTOR3 p = centre + (fish.half.x + offset) * normal;
@@ -435,45 +447,47 @@ TEST_F(CollisionBufferTest, CreatureBoxesAlongTheFacesOfARock)
                               along.z, 0, p.x, p.y, p.z, 1);
         };
 
-        // Off the face: clear where the rock around the face leaves the fish room (the exact test
-        // against every triangle says so).
         const D3DXMATRIX off = place(kGap);
-        D3DXMATRIX toFish;
-        D3DXMatrixInverse(&toFish, nullptr, &off);
-        float room = 1e30f;
-        for (const AabbTreeLeaf& other : obstacle.mesh.leaves) {
-            D3DXVECTOR3 local[3];
-            for (int i = 0; i < 3; ++i) {
-                D3DXVec3TransformCoord(&local[i], &other.triangle.Vertex(i), &obstacle.world);
-                D3DXVec3TransformCoord(&local[i], &local[i], &toFish);
-            }
-            room = std::fmin(room, tw::test::BoxTriangleSeparation(fish.half, local));
-        }
+        const std::vector<float> offSeparations = separations(off);
+        const float room = *std::min_element(offSeparations.begin(), offSeparations.end());
         D3DXVECTOR3 v(0, 0, 0), push(0, 0, 0);
-        const CollisionInstance beside(&fish, &off);
-        // Where the lumps around the face leave the fish no room, the answer is contact.
         if (std::fabs(room) > kGap / 4) {
-            EXPECT_EQ(beside.Collide(obstacle.instance, &push, &v), room < 0) << "face " << faces << ": room " << room;
+            const CollisionInstance beside(&fish, &off);
+            EXPECT_EQ(beside.Collide(obstacle.instance, &push, &v), room < 0) << "room " << room;
         }
         clear += room > kGap / 4;
 
-        // Pushed in: contact, pushed out along the normal of the first face found touching. The fish's
-        // flank then cuts the faces around this one's corners too, so that normal may lean by up to
-        // some 45 degrees where the rock is lumpy, and is this face's on average.
         const D3DXMATRIX in = place(-kGap / 5);
+        const std::vector<float> inSeparations = separations(in);
         const CollisionInstance body(&fish, &in);
         v = D3DXVECTOR3(0, 0, 0);
-        ASSERT_TRUE(body.Collide(obstacle.instance, &push, &v)) << "face " << faces;
-        EXPECT_NEAR(D3DXVec3Length(&push), 1.f, 1e-5f);
+        ASSERT_TRUE(body.Collide(obstacle.instance, &push, &v));
+        bool fromACutFace = false;
+        for (size_t g = 0; g < count; ++g)
+            fromACutFace = fromACutFace || (inSeparations[g] <= kTouch && Near(push, normals[g], 1e-4f));
+        EXPECT_TRUE(fromACutFace) << "the push is the normal of a face the fish cuts";
         const float dot = D3DXVec3Dot(&push, &normal);
-        meanDot += dot;
-        if (room > kGap / 4)
-            worstDot = std::fmin(worstDot, dot);
+        EXPECT_GT(dot, 0.f) << "out of the rock";
+        meanDot += dot / float(count);
     }
-    meanDot /= float(faces);
-    EXPECT_GT(clear, faces * 3 / 4) << "most faces leave a fish room beside them";
-    EXPECT_GT(worstDot, 0.65f) << "the push is close to the face's normal";
-    EXPECT_GT(meanDot, 0.93f);
+    EXPECT_GT(clear, int(count) * 2 / 3) << "most faces leave a fish room beside them";
+    EXPECT_GT(meanDot, 0.8f);
+}
+
+TEST_F(CollisionBufferTest, CreatureBoxesAlongTheFacesOfTheDefaultTanksRocks)
+{
+    const std::vector<Hull> hulls = DefaultTankHulls();
+    ASSERT_GE(hulls.size(), 2u) << "the default tank has rocks";
+    for (const Hull& hull : hulls) {
+        SCOPED_TRACE(hull.name);
+        IDirect3DVertexBuffer9* vertices = VertexBuffer(hull.data);
+        IDirect3DIndexBuffer9* indices = IndexBuffer(hull.data, D3DFMT_INDEX16);
+        const CollisionObject obstacle(vertices, indices, sizeof(ModelVertex), hull.world);
+        vertices->Release();
+        indices->Release();
+        ASSERT_EQ(obstacle.mesh.TriangleCount(), int(hull.data.indices.size() / 3));
+        ExpectFacesClearAndTouched(obstacle);
+    }
 }
 
 }  // namespace
