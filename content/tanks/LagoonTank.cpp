@@ -140,6 +140,19 @@ std::unique_ptr<TankDesign> MakeLagoonTank()
         AddSeagrass(d, grass, sand);
     }
 
+    // Animated decor: a clam in the open sand, kelp waving in the back corner.
+    AddClam(d, kPrefix + "clam", {-0.9f, 0, 0.2f}, 0.35f, 0.45f, false, sand);
+    BladeLook frond;
+    frond.base = Rgb(0x8A7A3A);
+    frond.body = Rgb(0x7A6A2A);
+    frond.tip = Rgb(0x9A8A48);
+    frond.tipAge = 0.2f;
+    frond.spots = 0.1f;
+    frond.frond = true;
+    frond.seed = 12;
+    d.AddTexture({kPrefix + "kelp.dds", PaintBlades(128, 512, frond), AlphaUse::CutOut, false, D3DFMT_DXT5});
+    AddKelp(d, kPrefix + "kelp", kPrefix + "kelp.dds", {-4.5f, 0, 1.65f}, 4.6f, 6, true, sand);
+
     // Docks by the stems of three clumps, zones around the tall meadows.
     AddDock(d, "DockWest", {-2.75f, sand(-2.75f, 0.05f) + 0.75f, 0.05f}, water);
     AddDock(d, "DockEast", {3.7f, sand(3.7f, -0.6f) + 0.7f, -0.6f}, water);

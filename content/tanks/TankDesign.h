@@ -6,6 +6,8 @@
 #include "content/common/MeshBuilder.h"
 #include "content/common/MipChain.h"
 #include "content/common/TankWriter.h"
+#include "models/PartControllerSet.h"
+#include "models/PointSetList.h"
 
 #include <array>
 #include <memory>
@@ -55,6 +57,11 @@ struct DesignModel {
     std::vector<DesignMaterial> materials;
     float boxPad = 0;  // the largest movement of any vertex, for models that sway or animate
     std::optional<std::array<float, 16>> sway;
+    // Animated decor: named groups of vertices and the part controllers that move them, with the
+    // block's tag ("DEFO") when there is one.
+    std::unique_ptr<PointSetList> pointSets;
+    std::vector<PartControllerRecord> controllers;
+    std::optional<uint32_t> controllerTag;
 };
 
 class TankDesign {

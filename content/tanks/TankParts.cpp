@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -677,4 +678,142 @@ void AddZone(TankDesign& design, const std::string& name, const D3DXVECTOR3& cen
     const D3DXVECTOR3 size(2 * fit(centre.x, half.x, w.x0, w.x1), 2 * fit(centre.y, half.y, w.y0, w.y1),
                            2 * fit(centre.z, half.z, w.z0, w.z1));
     design.AddBox(name, centre, size);
+}
+
+namespace {
+
+// One point per vertex of the range, with the rest positions as frame 0.
+std::unique_ptr<PointSet> PointsOf(const MeshBuilder& mesh, uint32_t first, uint32_t end, const char* name)
+{
+    auto set = std::make_unique<PointSet>();
+    set->SetName(name);
+    auto* rest = new DynArray<D3DXVECTOR3>;
+    for (uint32_t i = first; i < end; ++i) {
+        set->vertexIndices.Add(uint16_t(i));
+        set->verticesPerPoint.Add(1);
+        rest->Add(mesh.Vertex(i).position);
+    }
+    set->frames.Add(rest);
+    return set;
+}
+
+uint32_t Tag(const char (&text)[5])
+{
+    uint32_t tag = 0;
+    std::memcpy(&tag, text, 4);
+    return tag;
+}
+
+}  // namespace
+
+void AddClam(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, float yaw, float size, bool byRecord,
+             const SandHeight& sand)
+{
+    const std::string shellTexture = name + "s.dds", mantleTexture = name + "m.dds";
+    design.AddTexture(Texture(shellTexture, PaintClamShell(256, 128, 5), AlphaUse::Opaque, D3DFMT_DXT1));
+    design.AddTexture(Texture(mantleTexture, PaintMantle(128, 6), AlphaUse::Opaque, D3DFMT_DXT1));
+    DesignModel clam;
+    clam.name = name;
+    clam.materials = {{shellTexture, SurfaceKind::Opaque}, {mantleTexture, SurfaceKind::Opaque}};
+    const float r = size, h = 0.35f * size, hinge = 0.85f * size;
+    // A valve: a wavy-rimmed dish, its inside a shallow dome.
+    auto valve = [&](float side) {
+        return [=](const D3DXVECTOR3& d) {
+            const float phi = std::atan2(d.z, d.x);
+            const float ribs = 1 + 0.05f * std::cos(10 * phi);
+            const float rim = 0.08f * h * std::sin(5 * phi);
+            const float y = d.y * side > 0 ? d.y * h : d.y * h * 0.12f;
+            return D3DXVECTOR3(d.x * r * ribs, y + rim, d.z * hinge * ribs);
+        };
+    };
+    clam.mesh.BeginSubset(0);
+    AddGlobe(clam.mesh, 14, 40, valve(-1.f));
+    const uint32_t lidFirst = clam.mesh.VertexCount();
+    AddGlobe(clam.mesh, 14, 40, valve(1.f));
+    const uint32_t lidEnd = clam.mesh.VertexCount();
+    // The mantle lies in the lower valve, hidden until the lid lifts.
+    clam.mesh.BeginSubset(1);
+    AddGlobe(clam.mesh, 8, 24, [=](const D3DXVECTOR3& d) {
+        return D3DXVECTOR3(d.x * r * 0.86f, (d.y > 0 ? d.y * h * 0.35f : d.y * h * 0.1f) + 0.02f * h, d.z * hinge * 0.8f);
+    });
+
+    // Open: the lid turned up about the hinge at the back.
+    auto lid = PointsOf(clam.mesh, lidFirst, lidEnd, "lid");
+    D3DXMATRIX toHinge, lift, back, open;
+    D3DXMatrixTranslation(&toHinge, 0, 0, -hinge);
+    D3DXMatrixRotationX(&lift, -0.6f);
+    D3DXMatrixTranslation(&back, 0, 0, hinge);
+    D3DXMatrixMultiply(&open, &toHinge, &lift);
+    D3DXMatrixMultiply(&open, &open, &back);
+    auto* opened = new DynArray<D3DXVECTOR3>;
+    for (uint32_t i = lidFirst; i < lidEnd; ++i) {
+        D3DXVECTOR3 p;
+        D3DXVec3TransformCoord(&p, &clam.mesh.Vertex(i).position, &open);
+        opened->Add(p);
+    }
+    lid->frames.Add(opened);
+    clam.pointSets = std::make_unique<PointSetList>();
+    clam.pointSets->sets.Add(lid.release());
+    MorphParams morph;
+    morph.sequenceTime = 3.0f;
+    morph.holdMin = 2.0f;
+    morph.holdMax = 6.0f;
+    clam.controllers.push_back({"lid", kPartMorph, 0, PartControllerRecord::ParamsOf(morph)});
+    if (!byRecord)
+        clam.controllerTag = Tag("DEFO");
+    clam.boxPad = 0.6f * hinge;
+    const int model = design.AddModel(std::move(clam));
+    design.Place(model, Placement({at.x, sand(at.x, at.z) + 0.02f, at.z}, yaw), byRecord ? 10 : 0).name = name;
+}
+
+void AddKelp(TankDesign& design, const std::string& name, const std::string& frondTexture, const D3DXVECTOR3& at,
+             float height, int fronds, bool byRecord, const SandHeight& sand)
+{
+    DesignModel kelp;
+    kelp.name = name;
+    kelp.materials = {{frondTexture, SurfaceKind::CutOut}};
+    for (int f = 0; f < fronds; ++f) {
+        const uint32_t id = HashBits(uint32_t(f), uint32_t(name.size()), 71);
+        const float a = 2 * kPi * float(f) / float(fronds) + 0.4f * float(HashSigned(id, 1));
+        const float tall = height * (0.6f + 0.4f * float(HashUnit(id, 2)));
+        const D3DXVECTOR3 lean(0.25f * std::cos(a), 0, 0.25f * std::sin(a));
+        RibbonSpec frond;
+        for (int i = 0; i <= 16; ++i) {
+            const float t = float(i) / 16;
+            frond.spine.push_back(D3DXVECTOR3(0.05f * std::cos(a), -0.1f + tall * t, 0.05f * std::sin(a)) + lean * (tall * t * t));
+            // Narrow at the stipe, broad along the blade, narrowing to the tip.
+            frond.width.push_back(0.3f * std::sin(kPi * std::min(1.f, 0.08f + t)) * (t < 0.08f ? 0.3f : 1.f));
+        }
+        frond.side = {-std::sin(a), 0, std::cos(a)};
+        frond.twist = 0.8f * float(HashSigned(id, 3));
+        const uint32_t first = kelp.mesh.VertexCount();
+        AddRibbon(kelp.mesh, frond);
+        for (uint32_t i = first; i < kelp.mesh.VertexCount(); ++i) {
+            BuiltVertex& v = kelp.mesh.Vertex(i);
+            v.u = (float(f % 4) + v.u) / 4;
+            D3DXVECTOR3 n = v.normal + D3DXVECTOR3(0, 0.8f, 0);
+            D3DXVec3Normalize(&v.normal, &n);
+        }
+    }
+    // The wave runs up the fronds, their feet still, swinging them sideways.
+    auto set = PointsOf(kelp.mesh, 0, kelp.mesh.VertexCount(), "kelp");
+    const AxisBox box = kelp.mesh.Bounds();
+    BoxWaveParams wave;
+    wave.fFalloffRatio = 1;
+    wave.fMainLength = box.max.y - box.min.y;
+    wave.fWaveSize = 0.22f;
+    wave.fSpeed = 1.1f;
+    wave.fFreq = 1;
+    wave.iMainAxie = 1;
+    wave.iFalloffAxie = 1;
+    wave.iWaveSizeAxie = 0;
+    wave.min = box.min;
+    wave.max = box.max;
+    kelp.pointSets = std::make_unique<PointSetList>();
+    kelp.pointSets->sets.Add(set.release());
+    kelp.controllers.push_back({"kelp", kPartBoxWave, 0, PartControllerRecord::ParamsOf(wave)});
+    kelp.controllerTag = Tag("DEFO");
+    kelp.boxPad = 0.3f;
+    const int model = design.AddModel(std::move(kelp));
+    design.Place(model, Placement({at.x, sand(at.x, at.z), at.z}, 0), byRecord ? 10 : 0).name = name;
 }

@@ -116,6 +116,16 @@ void AddBlock(TankDesign& design, const std::string& name, const std::string& ma
 void AddAmphora(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, float size, float yaw,
                 const SandHeight& sand);
 
+// Animated decor. A giant clam whose upper valve opens on its hinge and closes again (a point set
+// "lid" played by a morph controller), showing its bright mantle; selected by its block's tag "DEFO"
+// (the record's type 0) or by its record (type 10).
+void AddClam(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, float yaw, float size, bool byRecord,
+             const SandHeight& sand);
+// Kelp: tall fronds from one holdfast, a wave running up them (a point set "kelp" played by a box-wave
+// controller); selected by its record (type 10) or by its point sets (type 0).
+void AddKelp(TankDesign& design, const std::string& name, const std::string& frondTexture, const D3DXVECTOR3& at,
+             float height, int fronds, bool byRecord, const SandHeight& sand);
+
 // A picture on a stone tablet standing in the sand: the frame ("_PFRAME") and the picture ("_PICTURE"),
 // whose first four vertices are its corners in world space (bottom-right, bottom-left, top-right,
 // top-left), its texture the painted placeholder.

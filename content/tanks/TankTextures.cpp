@@ -68,8 +68,9 @@ Image PaintSand(int size, const SandLook& look)
             c = Mix(c, Rgb(0xFBF6EA), inGrain * 0.85);
         else if (kind < 0.14)
             c = Mix(c, Rgb(0xB07A58), inGrain * 0.7);
-        // Pebbles with wobbly outlines, lit from the front (low v) and the left (low u) as the tank's
-        // light falls, each with a shadow on its far side.
+        // Pebbles with wobbly outlines: domes, lighter in the middle, with a soft dark line where they
+        // meet the sand. (No light from one side: the tank's light comes from the viewer's side, and a
+        // bump lit from below reads as a hole.)
         const double wu = u + 0.012 * TileNoise(u, v, 24, 2, 0.5, s + 10), wv = v + 0.012 * TileNoise(u, v, 24, 2, 0.5, s + 11);
         const CellSample pebble = TileCells(wu, wv, 10, s + 8);
         if (HashUnit(pebble.id, 1) < look.pebbles) {
@@ -79,13 +80,12 @@ Image PaintSand(int size, const SandLook& look)
                               : hue < 0.65 ? Rgb(0xCFC3AA)
                               : hue < 0.85 ? Rgb(0x7A746A)
                                            : Rgb(0xE6DCCF);
-            const double shadow = 1 - SmoothStep(radius * 0.9, radius * 1.5, TileCells(wu - 0.006, wv - 0.008, 10, s + 8).nearest);
-            c = Scaled(c, 1 - 0.25 * shadow);
-            const double edge = 1 - SmoothStep(radius * 0.85, radius, pebble.nearest);
+            const double contact = SmoothStep(radius * 0.8, radius, pebble.nearest) * (1 - SmoothStep(radius, radius * 1.3, pebble.nearest));
+            c = Scaled(c, 1 - 0.18 * contact);
+            const double edge = 1 - SmoothStep(radius * 0.8, radius, pebble.nearest);
             if (edge > 0) {
-                const double lit = TileCells(wu - 0.004, wv - 0.005, 10, s + 8).nearest - pebble.nearest;
                 const double dome = std::sqrt(std::max(0.0, 1 - pebble.nearest / radius));
-                stone = Scaled(stone, 0.8 + 0.25 * dome + 12 * lit + 0.06 * TileNoise(u, v, 96, 1, 0.5, s + 9));
+                stone = Scaled(stone, 0.85 + 0.2 * dome + 0.06 * TileNoise(u, v, 96, 1, 0.5, s + 9));
                 c = Mix(c, stone, edge);
             }
         }
@@ -536,6 +536,32 @@ Image PaintMarble(int size, const D3DXCOLOR& light, const D3DXCOLOR& dark, float
         c = Scaled(c, 1 - 0.25 * SmoothStep(0.4, 0.7, pits) + 0.05 * TileNoise(u, v, 128, 1, 0.5, seed + 3));
         const double green = SmoothStep(0.1, 0.5, TileNoise(u, v, 5, 4, 0.55, seed + 4) + moss - 0.5) * moss;
         c = Mix(c, Scaled(Rgb(0x4E6A2E), 0.85 + 0.3 * TileNoise(u, v, 48, 2, 0.5, seed + 5)), green);
+        return Opaque(c);
+    });
+    return image;
+}
+
+Image PaintClamShell(int width, int height, int seed)
+{
+    Image image(width, height);
+    Paint(image, [&](double u, double v) {
+        const double rib = 0.5 + 0.5 * std::cos(2 * kPi * u * 12);
+        D3DXCOLOR c = Mix(Rgb(0xB8AE98), Rgb(0xE6DECC), 0.3 + 0.5 * rib);
+        c = Scaled(c, 0.9 + 0.12 * std::sin(2 * kPi * v * 14 + 2 * TileNoise(u, v, 4, 2, 0.5, seed)));
+        c = Mix(c, Rgb(0x8E9A70), 0.35 * SmoothStep(0.2, 0.6, TileNoise(u, v, 6, 3, 0.5, seed + 1)));
+        return Opaque(c);
+    });
+    return image;
+}
+
+Image PaintMantle(int size, int seed)
+{
+    Image image(size, size);
+    Paint(image, [&](double u, double v) {
+        D3DXCOLOR c = Mix(Rgb(0x1E6A8A), Rgb(0x2EC4B8), 0.5 + 0.5 * TileNoise(u, v, 3, 3, 0.5, seed));
+        const double spot = Spots(u, v, 12, 0.22, 0.8, seed + 1);
+        c = Mix(c, Rgb(0x9CF0FF), spot * 0.8);
+        c = Scaled(c, 0.85 + 0.2 * Stripes(v + 0.1 * TileNoise(u, v, 4, 2, 0.5, seed + 2), 6, 0.5, 0.3));
         return Opaque(c);
     });
     return image;

@@ -84,6 +84,10 @@ Image PaintPolypSkin(int size, const D3DXCOLOR& colour, const D3DXCOLOR& polyp, 
 Image PaintBrainCoral(int width, int height, const D3DXCOLOR& ridge, const D3DXCOLOR& valley, int seed);
 // Tentacles along v from the foot: the deeper colour below, the tips pale.
 Image PaintTentacles(int width, int height, const D3DXCOLOR& colour, const D3DXCOLOR& tip);
+// A clam's valve over its globe: ribs fanning from the hinge, growth bands, the rim paler; and its
+// mantle, turquoise and blue with bright spots.
+Image PaintClamShell(int width, int height, int seed);
+Image PaintMantle(int size, int seed);
 // Dark plastic of the tank's rim.
 Image PaintTrim(int size);
 // The porous air stone.
