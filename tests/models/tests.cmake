@@ -17,17 +17,3 @@ add_dependencies(${TEST_TARGET} effects)
 target_compile_definitions(${TEST_TARGET} PRIVATE TW_PROGRAM_DIR="${TW_PROGRAM_DIR}" TW_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 # The default tank's obstacle hulls, as its maker builds them.
 target_link_libraries(${TEST_TARGET} PRIVATE content_tanks)
-# The skinned models' test effect, assembled and checked like the program's effects.
-set(skinned_effect ${CMAKE_CURRENT_BINARY_DIR}/${TEST_TARGET}_effects/SkinnedTest.fxo)
-file(GLOB skinned_effect_parts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/shaders/*)
-add_custom_command(
-  OUTPUT ${skinned_effect}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/${TEST_TARGET}_effects
-  COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-          $<TARGET_FILE:fxotool> ${CMAKE_CURRENT_LIST_DIR}/data/SkinnedTest.fxs ${skinned_effect}
-  DEPENDS fxotool ${CMAKE_CURRENT_LIST_DIR}/data/SkinnedTest.fxs ${skinned_effect_parts}
-  COMMENT "Building effect SkinnedTest.fxo"
-  VERBATIM)
-add_custom_target(${TEST_TARGET}_effects DEPENDS ${skinned_effect})
-add_dependencies(${TEST_TARGET} ${TEST_TARGET}_effects)
-target_compile_definitions(${TEST_TARGET} PRIVATE TW_SKINNED_TEST_EFFECT="${skinned_effect}")
