@@ -5,7 +5,7 @@
 
 #include "platform/d3dx9/d3dx9math.h"
 
-// A timer of the body (a turn, a burst, a pitch) started by the states; it runs while elapsed < duration.
+// A timer of the body (a turn, a burst) started by the states; it runs while elapsed < duration.
 struct MotionTimer {
     double elapsed = 0.0;
     double duration = 0.0;

@@ -1,10 +1,13 @@
 // Placed copies of cached models: their own vertex buffers, world placement, the cache references
 // they hold, picking and height probes, and the frame-tree copies of the skinned bodies.
 #include "core/PackFile.h"
+#include "models/ANAnimSetList.h"
+#include "models/ANController.h"
 #include "models/ANFrameNode.h"
 #include "models/MeshCache.h"
 #include "models/MeshInstance.h"
 #include "models/PlanarTexCoords.h"
+#include "tests/models/AnimationFixtures.h"
 #include "tests/models/ModelFixture.h"
 #include "tests/support/MathAsserts.h"
 
@@ -275,6 +278,31 @@ TEST_F(MeshInstanceTest, FrameNodesMirrorTheTreeAndAreFoundByName)
     EXPECT_EQ(tree.FindByName(nullptr), nullptr);
     tree.Release();
     EXPECT_EQ(tree.firstChild, nullptr);
+}
+
+TEST_F(MeshInstanceTest, TheRootsNodeIsAnimatedAsSceneRootAndStillNodesKeepTheirPose)
+{
+    MeshFrame* model = Floor("Floor");
+    ANFrameNode tree;
+    tree.CopyTree(model);
+    ANAnimSetList sets;
+    sets.Add(MakeSet({"M1", D3DXPLAY_LOOP, 1, 1, 0,
+                      {{"Scene_Root", {{0, {0, 0, 0}}, {1, {0, 4, 0}}}}, {"Floor.vmf", {{0, {9, 9, 9}}, {1, {9, 9, 9}}}}}}));
+    std::unique_ptr<ANController> controller(sets.CreateController(0, 0, 0));
+    ASSERT_NE(controller, nullptr);
+    tree.RegisterOutputs(controller.get());
+    EXPECT_STREQ(model->name, "Floor.vmf") << "the root keeps its own name";
+    controller->Advance(0.5f);
+    EXPECT_TRUE(Near(D3DXVECTOR3(tree.matrix._41, tree.matrix._42, tree.matrix._43), D3DXVECTOR3(0, 2, 0)))
+        << "driven under \"Scene_Root\", not under its own name";
+    // The owner combines the nodes with their parents after each advance; a node no set animates
+    // starts the next advance from its frame's pose again.
+    ANFrameNode* bulb = tree.FindByName("Bulb");
+    ASSERT_NE(bulb, nullptr);
+    D3DXMatrixTranslation(&bulb->matrix, 5, 5, 5);
+    controller->Advance(0.1f);
+    EXPECT_TRUE(Near(bulb->matrix, model->firstChild->firstChild->localMatrix));
+    tree.RegisterOutputs(nullptr);
 }
 
 }  // namespace
