@@ -17,7 +17,7 @@ float LagoonSand(float x, float z)
 {
     const float back = (z + 2.05f) / 4.1f;
     float h = 0.32f + 0.55f * std::pow(std::max(back, 0.f), 1.3f);
-    h += 0.14f * float(PerlinNoise(x * 0.33 + 0.5, z * 0.45 + 0.5, 1.3));
+    h += 0.2f * float(PerlinNoise(x * 0.33 + 0.5, z * 0.45 + 0.5, 1.3));
     h += 0.04f * float(PerlinNoise(x * 1.2 + 0.3, z * 1.4 + 0.2, 7.7));
     // Drifts heaped against the side glass.
     h += 0.12f * std::pow(std::fabs(x) / 5.05f, 4.f);
@@ -65,17 +65,18 @@ std::unique_ptr<TankDesign> MakeLagoonTank()
     AddSandBed(d, kPrefix, water, bed);
 
     BladeLook blades;
-    blades.base = Rgb(0xC9D2A0);
-    blades.body = Rgb(0x3E7A2C);
-    blades.tip = Rgb(0x9A8A48);
+    blades.base = Rgb(0xB8BF8A);
+    blades.body = Rgb(0x35632A);
+    blades.tip = Rgb(0x9E9A55);
+    blades.tipAge = 0.18f;
     blades.seed = 2;
     d.AddTexture({kPrefix + "grass.dds", PaintBlades(128, 512, blades), AlphaUse::CutOut, false, D3DFMT_DXT5});
 
     RockLook limestone;
-    limestone.light = Rgb(0xD9D2C0);
-    limestone.dark = Rgb(0x8D8576);
-    limestone.growth = Rgb(0x6E7B3C);
-    limestone.growthAmount = 0.45f;
+    limestone.light = Rgb(0xCDBFA6);
+    limestone.dark = Rgb(0x7A6F60);
+    limestone.growth = Rgb(0x7A7A44);
+    limestone.growthAmount = 0.35f;
     limestone.layers = 0.35f;
     struct Rock {
         const char* name;
@@ -85,7 +86,7 @@ std::unique_ptr<TankDesign> MakeLagoonTank()
     };
     const Rock rocks[] = {
         {"t2rock1", {1.3f, 0.95f, 1.0f}, {2.9f, 0, 1.35f}, 0.4f, 0.22f, 11},
-        {"t2rock2", {0.95f, 0.62f, 0.8f}, {-2.1f, 0, 0.95f}, -0.3f, 0.2f, 12},
+        {"t2rock2", {0.95f, 0.62f, 0.8f}, {-2.45f, 0, 0.75f}, -0.3f, 0.2f, 12},
         {"t2rock3", {0.55f, 0.42f, 0.5f}, {2.15f, 0, 0.25f}, 1.1f, 0.18f, 13},
         {"t2rock4", {0.32f, 0.22f, 0.28f}, {-0.7f, 0, -1.1f}, 0.2f, 0.15f, 14},
     };
@@ -106,7 +107,7 @@ std::unique_ptr<TankDesign> MakeLagoonTank()
         AddRock(d, spec, sand);
     }
 
-    AddPictureFrame(d, kPrefix, {-2.95f, 0, 1.55f}, 0.28f, 1.4f, sand);
+    AddPictureFrame(d, kPrefix, {-1.45f, 0, 1.55f}, 0.12f, 1.4f, sand);
     AddAirStone(d, kPrefix, 0, 1.25f, sand);
 
     struct Clump {
@@ -116,10 +117,10 @@ std::unique_ptr<TankDesign> MakeLagoonTank()
     };
     const Clump clumps[] = {
         {-4.05f, 1.3f, 3.8f, 0.7f, 90, true},   {3.9f, 1.1f, 4.0f, 0.75f, 95, true},
-        {2.85f, 1.7f, 3.1f, 0.55f, 60, false},  {-1.5f, 1.65f, 2.4f, 0.5f, 45, false},
-        {1.1f, 1.7f, 2.0f, 0.45f, 35, true},    {-3.3f, 0.35f, 2.7f, 0.55f, 60, false},
-        {4.2f, -0.4f, 2.1f, 0.5f, 50, true},    {-4.3f, -0.8f, 1.6f, 0.45f, 40, false},
-        {-0.2f, 1.8f, 1.4f, 0.35f, 25, true},
+        {2.85f, 1.7f, 3.1f, 0.55f, 60, false},  {-3.0f, 1.7f, 2.6f, 0.5f, 45, false},
+        {1.1f, 1.75f, 2.0f, 0.45f, 35, true},   {-3.3f, 0.2f, 2.5f, 0.5f, 55, false},
+        {4.2f, -0.4f, 2.1f, 0.5f, 50, true},    {-4.3f, -0.9f, 1.6f, 0.45f, 40, false},
+        {0.35f, 1.85f, 1.3f, 0.3f, 22, true},
     };
     int index = 0;
     for (const Clump& c : clumps) {
@@ -132,11 +133,38 @@ std::unique_ptr<TankDesign> MakeLagoonTank()
         grass.radius = c.radius;
         grass.blades = c.blades;
         grass.width = 0.11f;
+        grass.spread = 0.5f;
         grass.byRecord = c.byRecord;
         grass.seed = 20 + index;
         grass.swaySpeed = 0.7f + 0.08f * float(index % 4);
         AddSeagrass(d, grass, sand);
     }
+
+    // Animated decor: a clam in the open sand, kelp waving in the back corner.
+    AddClam(d, kPrefix + "clam", {-0.9f, 0, 0.2f}, 0.35f, 0.45f, false, sand);
+    BladeLook frond;
+    frond.base = Rgb(0x8A7A3A);
+    frond.body = Rgb(0x7A6A2A);
+    frond.tip = Rgb(0x9A8A48);
+    frond.tipAge = 0.2f;
+    frond.spots = 0.1f;
+    frond.frond = true;
+    frond.seed = 12;
+    d.AddTexture({kPrefix + "kelp.dds", PaintBlades(128, 512, frond), AlphaUse::CutOut, false, D3DFMT_DXT5});
+    AddKelp(d, kPrefix + "kelp", kPrefix + "kelp.dds", {-4.5f, 0, 1.65f}, 4.6f, 6, true, sand);
+
+    // Docks by the stems of three clumps, zones around the tall meadows.
+    AddDock(d, "DockWest", {-2.75f, sand(-2.75f, 0.05f) + 0.75f, 0.05f}, water);
+    AddDock(d, "DockEast", {3.7f, sand(3.7f, -0.6f) + 0.7f, -0.6f}, water);
+    AddDock(d, "DockBack", {0.7f, sand(0.7f, 1.55f) + 0.9f, 1.55f}, water);
+    AddZone(d, "GrassTree1", {-4.0f, 1.9f, 1.2f}, {0.7f, 1.0f, 0.6f}, water);
+    AddZone(d, "GrassTree2", {3.8f, 1.9f, 1.0f}, {0.75f, 1.0f, 0.6f}, water);
+    AddZone(d, "GrassTree3", {-3.3f, 1.4f, 0.2f}, {0.5f, 0.7f, 0.5f}, water);
+
+    AddStarfish(d, kPrefix + "star1", {1.3f, 0, -0.9f}, 0.4f, 0.32f, Rgb(0xD2622E), sand);
+    AddShell(d, kPrefix + "shell1", {-1.7f, 0, -0.5f}, 0.9f, 0.14f, Rgb(0xE0B48C), sand);
+    AddShell(d, kPrefix + "shell2", {0.6f, 0, -1.4f}, 2.1f, 0.11f, Rgb(0xD8A8A0), sand);
+    AddShell(d, kPrefix + "shell3", {3.2f, 0, -1.2f}, 4.0f, 0.12f, Rgb(0xE8D2B0), sand);
 
     AddGlass(d, kPrefix, water);
 

@@ -6,6 +6,8 @@
 #include "content/common/MeshBuilder.h"
 #include "content/common/MipChain.h"
 #include "content/common/TankWriter.h"
+#include "models/PartControllerSet.h"
+#include "models/PointSetList.h"
 
 #include <array>
 #include <memory>
@@ -46,6 +48,7 @@ struct DesignObject {
     std::string name;
     bool drawLast = false;
     float waterShadow[2] = {0, 0};
+    bool ground = false;  // others may stand on it (rocks): GroundHeight finds its top
 };
 
 struct DesignModel {
@@ -54,6 +57,11 @@ struct DesignModel {
     std::vector<DesignMaterial> materials;
     float boxPad = 0;  // the largest movement of any vertex, for models that sway or animate
     std::optional<std::array<float, 16>> sway;
+    // Animated decor: named groups of vertices and the part controllers that move them, with the
+    // block's tag ("DEFO") when there is one.
+    std::unique_ptr<PointSetList> pointSets;
+    std::vector<PartControllerRecord> controllers;
+    std::optional<uint32_t> controllerTag;
 };
 
 class TankDesign {
@@ -74,6 +82,10 @@ public:
     SceneBox& AddBox(const std::string& name, const D3DXVECTOR3& centre, const D3DXVECTOR3& size, float yaw = 0);
 
     const DesignTexture* FindTexture(const std::string& name) const;
+    // Whether the point lies inside the hull of an obstacle (an object of type 4).
+    bool InsideHull(const D3DXVECTOR3& point) const;
+    // The highest point of the ground objects straight above or below (x, z), or floor when none is.
+    float GroundHeight(float x, float z, float floor) const;
     const std::vector<DesignTexture>& Textures() const { return m_textures; }
     const std::vector<DesignModel>& Models() const { return m_models; }
     const std::vector<DesignObject>& Objects() const { return m_objects; }
@@ -81,9 +93,15 @@ public:
     const SceneBoxList& Boxes() const { return m_boxes; }
     const SceneBox* FindBox(const char* name) const { return m_boxes.Find(name); }
 
+    // What went wrong while the tank was designed, for the maker to report; a design with problems is
+    // not written.
+    void Problem(const std::string& what) { m_problems.push_back(m_name + ": " + what); }
+    const std::vector<std::string>& Problems() const { return m_problems; }
+
     TankParams params{};
 
 private:
+    std::vector<std::string> m_problems;
     std::string m_name;
     std::string m_title;
     std::vector<DesignTexture> m_textures;

@@ -7,3 +7,5 @@
 #include <memory>
 
 std::unique_ptr<TankDesign> MakeLagoonTank();
+std::unique_ptr<TankDesign> MakeReefTank();
+std::unique_ptr<TankDesign> MakeGardenTank();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -67,8 +68,9 @@ Image PaintSand(int size, const SandLook& look)
             c = Mix(c, Rgb(0xFBF6EA), inGrain * 0.85);
         else if (kind < 0.14)
             c = Mix(c, Rgb(0xB07A58), inGrain * 0.7);
-        // Pebbles with wobbly outlines, lit from the front (low v) and the left (low u) as the tank's
-        // light falls, each with a shadow on its far side.
+        // Pebbles with wobbly outlines: domes, lighter in the middle, with a soft dark line where they
+        // meet the sand. (No light from one side: the tank's light comes from the viewer's side, and a
+        // bump lit from below reads as a hole.)
         const double wu = u + 0.012 * TileNoise(u, v, 24, 2, 0.5, s + 10), wv = v + 0.012 * TileNoise(u, v, 24, 2, 0.5, s + 11);
         const CellSample pebble = TileCells(wu, wv, 10, s + 8);
         if (HashUnit(pebble.id, 1) < look.pebbles) {
@@ -78,13 +80,12 @@ Image PaintSand(int size, const SandLook& look)
                               : hue < 0.65 ? Rgb(0xCFC3AA)
                               : hue < 0.85 ? Rgb(0x7A746A)
                                            : Rgb(0xE6DCCF);
-            const double shadow = 1 - SmoothStep(radius * 0.9, radius * 1.5, TileCells(wu - 0.006, wv - 0.008, 10, s + 8).nearest);
-            c = Scaled(c, 1 - 0.25 * shadow);
-            const double edge = 1 - SmoothStep(radius * 0.85, radius, pebble.nearest);
+            const double contact = SmoothStep(radius * 0.8, radius, pebble.nearest) * (1 - SmoothStep(radius, radius * 1.3, pebble.nearest));
+            c = Scaled(c, 1 - 0.18 * contact);
+            const double edge = 1 - SmoothStep(radius * 0.8, radius, pebble.nearest);
             if (edge > 0) {
-                const double lit = TileCells(wu - 0.004, wv - 0.005, 10, s + 8).nearest - pebble.nearest;
                 const double dome = std::sqrt(std::max(0.0, 1 - pebble.nearest / radius));
-                stone = Scaled(stone, 0.8 + 0.25 * dome + 12 * lit + 0.06 * TileNoise(u, v, 96, 1, 0.5, s + 9));
+                stone = Scaled(stone, 0.85 + 0.2 * dome + 0.06 * TileNoise(u, v, 96, 1, 0.5, s + 9));
                 c = Mix(c, stone, edge);
             }
         }
@@ -118,35 +119,40 @@ Image PaintSandFace(int width, int height, const SandLook& look)
 Image PaintRockSkin(const DisplacedSphere& shape, int width, int height, const RockLook& look)
 {
     Image image(width, height);
-    const double delta = 0.2;
     const double amplitude = std::max(1e-3, double(shape.amplitude));
     Paint(image, [&](double u, double v) {
         const D3DXVECTOR3 d = Direction(u, v);
-        // Crevices: where the surface dips below the mean of its neighbourhood.
+        // Crevices: where the surface dips below the mean of its neighbourhood, at the scale the mesh
+        // shows, like the light that reaches less far into a hollow.
         D3DXVECTOR3 t1(-float(std::sin(2 * kPi * u)), 0, float(std::cos(2 * kPi * u))), t2;
         D3DXVec3Cross(&t2, &d, &t1);
-        double around = 0;
-        for (int k = 0; k < 8; ++k) {
-            const double a = k * kPi / 4;
-            const D3DXVECTOR3 n = d + (t1 * float(std::cos(a)) + t2 * float(std::sin(a))) * float(delta);
-            around += shape.Displacement(n);
+        const double here = shape.Displacement(d);
+        double cavity = 0;
+        for (double delta : {0.15}) {
+            double around = 0;
+            for (int k = 0; k < 8; ++k) {
+                const double a = k * kPi / 4;
+                const D3DXVECTOR3 n = d + (t1 * float(std::cos(a)) + t2 * float(std::sin(a))) * float(delta);
+                around += shape.Displacement(n);
+            }
+            cavity += (here - around / 8) / amplitude;
         }
-        const double cavity = (shape.Displacement(d) - around / 8) / amplitude;
         const D3DXVECTOR3 p = shape(d);
-        const double tone = Fractal3(p.x * 1.6, p.y * 1.6, p.z * 1.6, 3, look.seed);
+        const double tone = 0.7 * Fractal3(p.x * 1.6, p.y * 1.6, p.z * 1.6, 3, look.seed);
         const double bands = std::sin(p.y * 9 + 2.0 * Fractal3(p.x * 0.8, p.y * 0.4, p.z * 0.8, 2, look.seed + 1));
         D3DXCOLOR c = Mix(look.dark, look.light, std::clamp(0.6 + 0.28 * tone + look.layers * 0.3 * bands, 0.0, 1.0));
-        // A faint grain, and a few rounded erosion holes.
-        c = Scaled(c, 1 + 0.05 * Fractal3(p.x * 30, p.y * 30, p.z * 30, 2, look.seed + 3));
-        const double holes = Fractal3(p.x * 4.5, p.y * 4.5, p.z * 4.5, 2, look.seed + 2);
-        const double hole = SmoothStep(0.45, 0.62, holes);
-        c = Scaled(c, 1 - 0.5 * hole + 0.12 * SmoothStep(0.3, 0.45, holes) * (1 - hole));
-        c = Scaled(c, std::clamp(1 + 1.8 * cavity, 0.45, 1.2));
+        // Grain at two scales, and a few rounded erosion holes.
+        c = Scaled(c, 1 + 0.06 * Fractal3(p.x * 30, p.y * 30, p.z * 30, 2, look.seed + 3) +
+                          0.05 * Fractal3(p.x * 90, p.y * 90, p.z * 90, 1, look.seed + 6));
+        const double holes = Fractal3(p.x * 7, p.y * 7, p.z * 7, 2, look.seed + 2);
+        const double hole = SmoothStep(0.55, 0.7, holes);
+        c = Scaled(c, 1 - 0.3 * hole);
+        c = Scaled(c, std::clamp(1 + 1.6 * cavity, 0.55, 1.15));
         // Growth on the faces turned up, in soft patches thickest in the hollows.
         const double up = d.y + 0.4 * Fractal3(p.x * 2.5, p.y * 2.5, p.z * 2.5, 3, look.seed + 4);
         const double growth = SmoothStep(0.2, 0.65, up) * look.growthAmount;
         const D3DXCOLOR grown = Scaled(look.growth, 0.8 + 0.3 * Fractal3(p.x * 7, p.y * 7, p.z * 7, 2, look.seed + 5));
-        c = Mix(c, grown, growth * std::clamp(0.6 - 1.5 * cavity, 0.2, 1.0));
+        c = Mix(c, grown, 0.7 * growth * std::clamp(0.6 - 1.5 * cavity, 0.2, 1.0));
         // Darker where the rock goes into the sand.
         c = Scaled(c, 0.6 + 0.4 * SmoothStep(shape.floor - 0.05, shape.floor + 0.4, d.y));
         return Opaque(c);
@@ -165,12 +171,14 @@ Image PaintBlades(int width, int height, const BladeLook& look)
             const double u = (x - k * column + 0.5) / column, v = (y + 0.5) / height;
             const uint32_t id = uint32_t(look.seed * 31 + k);
             // The outline: full width along the blade, a rounded tip, edges that waver a little.
-            const double tipStart = 0.92 + 0.03 * HashUnit(id, 1);
+            const double tipStart = 0.86 + 0.05 * HashUnit(id, 1);
             double half = 0.46;
             if (v > tipStart)
-                half *= std::sqrt(std::max(0.0, 1 - std::pow((v - tipStart) / (1 - tipStart), 2)));
+                half *= std::pow(std::max(0.0, 1 - std::pow((v - tipStart) / (1 - tipStart), 2)), 0.7);
             if (look.frond)
                 half *= 0.8 + 0.2 * std::sin(v * 90 + 6 * HashUnit(id, 2)) * std::sin(v * 23);
+            if (look.lance)
+                half = 0.46 * std::pow(std::sin(kPi * std::pow(std::min(v, 0.999), 0.8)), 0.9) * (0.25 + 0.75 * SmoothStep(0.0, 0.3, v));
             half *= 1 - 0.05 * (0.5 + 0.5 * PerlinNoise(v * 60, k * 3.1, 0.5));
             const bool solid = std::fabs(u - 0.5) < half;
 
@@ -181,12 +189,11 @@ Image PaintBlades(int width, int height, const BladeLook& look)
             c = Mix(c, look.tip, ageing);
             // Veins along the blade, a lighter midrib, thinner darker edges.
             c = Scaled(c, 1 + look.veins * 0.07 * std::cos(2 * kPi * u * 7) + 0.07 * std::exp(-std::pow((u - 0.5) / 0.07, 2)));
-            c = Scaled(c, 0.85 + 0.15 * std::cos(kPi * (u - 0.5)));
             // Epiphytes, more of them toward the tip.
             // Streaks along the blade and a shade of its own for each blade.
             c = Scaled(c, 0.92 + 0.16 * HashUnit(id, 9) + 0.08 * PerlinNoise(u * 4 + k * 7.3, v * 40, 0.5));
-            const double spot = Spots(double(x) / column, double(y) / column, 4, 0.22, look.spots * (0.1 + 0.9 * v * v), look.seed + k);
-            c = Mix(c, Rgb(0xD8D2B8), spot * 0.75);
+            const double spot = Spots(double(x) / column, double(y) / column, 5, 0.2, look.spots * 0.5 * v * v * v, look.seed + k);
+            c = Mix(c, Rgb(0xB4B08E), spot * 0.6);
             c.a = solid ? 1.f : 0.f;
             image.At(x, y) = c;
         }
@@ -351,6 +358,210 @@ Image PaintAirStone(int size)
         D3DXCOLOR c = Mix(Rgb(0x5E6B73), Rgb(0x9AA7AE), 0.5 + 0.4 * TileNoise(u, v, 6, 3, 0.5, 41));
         const CellSample pore = TileCells(u, v, 40, 42);
         c = Scaled(c, 0.55 + 0.45 * SmoothStep(0.05, 0.35, pore.nearest));
+        return Opaque(c);
+    });
+    return image;
+}
+
+Image PaintStarfish(int width, int height, const D3DXCOLOR& colour, int seed)
+{
+    Image image(width, height);
+    Paint(image, [&](double u, double v) {
+        const double arms = std::fabs(std::cos(5 * kPi * u));
+        D3DXCOLOR c = Scaled(colour, 0.75 + 0.3 * arms);
+        // Knobs in rows along the arms, pale on top.
+        const CellSample knob = TileCells(u, v, 28, seed);
+        const double bump = 1 - SmoothStep(0.15, 0.4, knob.nearest);
+        c = Mix(c, Scaled(colour, 1.35), bump * 0.6 * SmoothStep(0.3, 0.5, 1 - v));
+        c = Scaled(c, 1 + 0.08 * TileNoise(u, v, 16, 3, 0.5, seed + 1));
+        // The underside, seen at the edges, is paler.
+        c = Mix(c, Rgb(0xE8C9A0), SmoothStep(0.5, 0.6, v));
+        return Opaque(c);
+    });
+    return image;
+}
+
+Image PaintShell(int width, int height, const D3DXCOLOR& colour, int seed)
+{
+    Image image(width, height);
+    Paint(image, [&](double u, double v) {
+        const double rib = 0.5 + 0.5 * std::cos(2 * kPi * u * 22);
+        const double growth = 0.5 + 0.5 * std::sin(2 * kPi * v * 18 + 3 * TileNoise(u, v, 4, 2, 0.5, seed));
+        D3DXCOLOR c = Mix(Scaled(colour, 0.7), colour, 0.4 + 0.4 * rib);
+        c = Scaled(c, 0.9 + 0.15 * growth);
+        // Bands of a second hue, as cockles grow them.
+        c = Mix(c, Rgb(0xF3E6D6), 0.35 * SmoothStep(0.6, 0.9, 0.5 + 0.5 * std::sin(2 * kPi * v * 4 + seed)));
+        return Opaque(c);
+    });
+    return image;
+}
+
+Image PaintTrim(int size)
+{
+    Image image(size, size);
+    Paint(image, [&](double u, double v) {
+        const double sheen = 0.5 + 0.5 * TileNoise(u, v, 2, 2, 0.5, 77);
+        return Opaque(Mix(Rgb(0x101416), Rgb(0x2A3034), 0.3 + 0.4 * sheen));
+    });
+    return image;
+}
+
+Image PaintFanLattice(int width, int height, const D3DXCOLOR& colour, int seed)
+{
+    Image image(width, height, D3DXCOLOR(colour.r, colour.g, colour.b, 0));
+    // Branches drawn as thick lines, splitting in two as they grow, mostly upward and outward: three
+    // stems from the foot, splitting until the net is fine.
+    struct Branch {
+        double x, y, angle, length, thickness;
+        int level;
+    };
+    std::vector<Branch> open;
+    for (int stem = -1; stem <= 1; ++stem)
+        open.push_back({0.5 * width, height - 1.0, -kPi / 2 + 0.55 * stem, height * 0.17, width * 0.016, 0});
+    uint32_t counter = 0;
+    auto stamp = [&](double cx, double cy, double radius, double shade) {
+        const int x0 = int(cx - radius - 1), x1 = int(cx + radius + 1), y0 = int(cy - radius - 1), y1 = int(cy + radius + 1);
+        for (int y = std::max(0, y0); y <= std::min(height - 1, y1); ++y)
+            for (int x = std::max(0, x0); x <= std::min(width - 1, x1); ++x)
+                if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) <= radius) {
+                    D3DXCOLOR& p = image.At(x, y);
+                    p = Scaled(colour, shade);
+                    p.a = 1;
+                }
+    };
+    while (!open.empty()) {
+        Branch b = open.back();
+        open.pop_back();
+        const uint32_t id = counter++;
+        const int steps = std::max(2, int(b.length / 2));
+        double x = b.x, y = b.y, angle = b.angle;
+        for (int i = 0; i <= steps; ++i) {
+            const double t = double(i) / steps;
+            stamp(x, y, std::max(0.8, b.thickness * (1 - 0.35 * t)), 0.8 + 0.3 * HashUnit(id, uint32_t(i), uint32_t(seed)));
+            angle += 0.04 * HashSigned(id, uint32_t(i), uint32_t(seed) + 1);
+            x += std::cos(angle) * b.length / steps;
+            y += std::sin(angle) * b.length / steps;
+        }
+        if (b.level >= 8 || y < 2 || x < 2 || x > width - 2)
+            continue;
+        for (int side = -1; side <= 1; side += 2) {
+            const double turn = side * (0.28 + 0.25 * HashUnit(id, 5u + uint32_t(side + 1), uint32_t(seed)));
+            // Outer branches turn back toward the upright, so the fan stays a fan.
+            const double upright = (-kPi / 2 - angle) * 0.25;
+            open.push_back({x, y, angle + turn + upright, b.length * (0.74 + 0.14 * HashUnit(id, 9u + uint32_t(side + 1), uint32_t(seed))),
+                            b.thickness * 0.8, b.level + 1});
+        }
+    }
+    // Polyps: pale specks along the branches.
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            D3DXCOLOR& p = image.At(x, y);
+            if (p.a > 0 && HashUnit(uint32_t(x), uint32_t(y), uint32_t(seed) + 17) < 0.08)
+                p = Mix(p, Rgb(0xF0E0F0), 0.5);
+        }
+    return image;
+}
+
+Image PaintPolypSkin(int size, const D3DXCOLOR& colour, const D3DXCOLOR& polyp, int seed)
+{
+    Image image(size, size);
+    Paint(image, [&](double u, double v) {
+        D3DXCOLOR c = Scaled(colour, 0.9 + 0.15 * TileNoise(u, v, 4, 3, 0.5, seed));
+        const CellSample cup = TileCells(u, v, 10, seed + 1);
+        const double rim = SmoothStep(0.18, 0.3, cup.nearest) * (1 - SmoothStep(0.3, 0.45, cup.nearest));
+        const double hollow = 1 - SmoothStep(0.1, 0.2, cup.nearest);
+        c = Mix(c, polyp, 0.55 * rim);
+        c = Scaled(c, 1 - 0.35 * hollow);
+        return Opaque(c);
+    });
+    return image;
+}
+
+Image PaintBrainCoral(int width, int height, const D3DXCOLOR& ridge, const D3DXCOLOR& valley, int seed)
+{
+    Image image(width, height);
+    Paint(image, [&](double u, double v) {
+        const D3DXVECTOR3 d = Direction(u, v);
+        // Meanders: the zero lines of a smooth field, bent by a second one.
+        const double field = Fractal3(d.x * 2.2, d.y * 2.2, d.z * 2.2, 3, seed);
+        const double meander = std::sin(9 * field + 3 * Fractal3(d.x * 1.5, d.y * 1.5, d.z * 1.5, 2, seed + 1));
+        const double groove = 1 - SmoothStep(0.05, 0.35, std::fabs(meander));
+        D3DXCOLOR c = Mix(ridge, valley, groove);
+        c = Scaled(c, 0.9 + 0.15 * Fractal3(d.x * 20, d.y * 20, d.z * 20, 2, seed + 2));
+        c = Scaled(c, 0.7 + 0.3 * SmoothStep(-0.3, 0.2, d.y));
+        return Opaque(c);
+    });
+    return image;
+}
+
+Image PaintTentacles(int width, int height, const D3DXCOLOR& colour, const D3DXCOLOR& tip)
+{
+    Image image(width, height);
+    Paint(image, [&](double u, double v) {
+        D3DXCOLOR c = Mix(Scaled(colour, 0.7), colour, SmoothStep(0.0, 0.5, v));
+        c = Mix(c, tip, SmoothStep(0.75, 0.95, v));
+        c = Scaled(c, 0.92 + 0.12 * std::cos(2 * kPi * u * 3));
+        return Opaque(c);
+    });
+    return image;
+}
+
+Image PaintTerracotta(int width, int height, int seed)
+{
+    Image image(width, height);
+    Paint(image, [&](double u, double v) {
+        D3DXCOLOR c = Mix(Rgb(0x9A5A3A), Rgb(0xC8845A), 0.5 + 0.4 * TileNoise(u, v, 6, 4, 0.55, seed));
+        // Rings from the wheel, and worn patches where the slip has gone.
+        c = Scaled(c, 1 + 0.05 * std::sin(2 * kPi * v * 40 + 2 * TileNoise(u, v, 3, 2, 0.5, seed + 1)));
+        const double worn = SmoothStep(0.2, 0.5, TileNoise(u, v, 5, 3, 0.5, seed + 2));
+        c = Mix(c, Rgb(0x8A6A58), worn * 0.5);
+        // Encrusting growth and silt, more toward what lies lowest.
+        const double crust = SmoothStep(0.3, 0.7, TileNoise(u, v, 8, 3, 0.5, seed + 3) + 0.3 * v);
+        c = Mix(c, Rgb(0x6E7250), crust * 0.45);
+        c = Scaled(c, 1 + 0.05 * TileNoise(u, v, 64, 1, 0.5, seed + 4));
+        return Opaque(c);
+    });
+    return image;
+}
+
+Image PaintMarble(int size, const D3DXCOLOR& light, const D3DXCOLOR& dark, float moss, int seed)
+{
+    Image image(size, size);
+    Paint(image, [&](double u, double v) {
+        // Veins along a warped direction.
+        const double warp = 2.5 * TileNoise(u, v, 3, 4, 0.55, seed);
+        const double vein = 1 - SmoothStep(0.0, 0.08, std::fabs(std::sin(2 * kPi * (u * 2 + v) + warp)));
+        D3DXCOLOR c = Mix(light, dark, 0.25 + 0.2 * TileNoise(u, v, 6, 3, 0.5, seed + 1) + 0.35 * vein);
+        const double pits = TileNoise(u, v, 32, 2, 0.5, seed + 2);
+        c = Scaled(c, 1 - 0.25 * SmoothStep(0.4, 0.7, pits) + 0.05 * TileNoise(u, v, 128, 1, 0.5, seed + 3));
+        const double green = SmoothStep(0.1, 0.5, TileNoise(u, v, 5, 4, 0.55, seed + 4) + moss - 0.5) * moss;
+        c = Mix(c, Scaled(Rgb(0x4E6A2E), 0.85 + 0.3 * TileNoise(u, v, 48, 2, 0.5, seed + 5)), green);
+        return Opaque(c);
+    });
+    return image;
+}
+
+Image PaintClamShell(int width, int height, int seed)
+{
+    Image image(width, height);
+    Paint(image, [&](double u, double v) {
+        const double rib = 0.5 + 0.5 * std::cos(2 * kPi * u * 12);
+        D3DXCOLOR c = Mix(Rgb(0xB8AE98), Rgb(0xE6DECC), 0.3 + 0.5 * rib);
+        c = Scaled(c, 0.9 + 0.12 * std::sin(2 * kPi * v * 14 + 2 * TileNoise(u, v, 4, 2, 0.5, seed)));
+        c = Mix(c, Rgb(0x8E9A70), 0.35 * SmoothStep(0.2, 0.6, TileNoise(u, v, 6, 3, 0.5, seed + 1)));
+        return Opaque(c);
+    });
+    return image;
+}
+
+Image PaintMantle(int size, int seed)
+{
+    Image image(size, size);
+    Paint(image, [&](double u, double v) {
+        D3DXCOLOR c = Mix(Rgb(0x1E6A8A), Rgb(0x2EC4B8), 0.5 + 0.5 * TileNoise(u, v, 3, 3, 0.5, seed));
+        const double spot = Spots(u, v, 12, 0.22, 0.8, seed + 1);
+        c = Mix(c, Rgb(0x9CF0FF), spot * 0.8);
+        c = Scaled(c, 0.85 + 0.2 * Stripes(v + 0.1 * TileNoise(u, v, 4, 2, 0.5, seed + 2), 6, 0.5, 0.3));
         return Opaque(c);
     });
     return image;

@@ -36,6 +36,7 @@ struct BladeLook {
     float veins = 0.5f;
     int blades = 4;
     bool frond = false;  // ruffled kelp-like edges instead of straight ones
+    bool lance = false;  // a leaf narrow at the foot, widest past its middle, pointed
     int seed = 0;
 };
 Image PaintBlades(int width, int height, const BladeLook& look);
@@ -67,5 +68,27 @@ Image PaintWood(int width, int height, const D3DXCOLOR& light, const D3DXCOLOR& 
 Image PaintStone(int size, const D3DXCOLOR& light, const D3DXCOLOR& dark, int seed);
 // The placeholder shown in the picture frame while no photo is: a painted seascape.
 Image PaintPlaceholder(int width, int height, int seed);
+// Fired clay, worn: for amphorae and pots; u around, v down.
+Image PaintTerracotta(int width, int height, int seed);
+// Worn marble or limestone of columns and blocks, tiling, greener where moss has taken hold.
+Image PaintMarble(int size, const D3DXCOLOR& light, const D3DXCOLOR& dark, float moss, int seed);
+// A starfish's skin over a globe (u around, v from the top pole): knobbly, darker along the arms.
+Image PaintStarfish(int width, int height, const D3DXCOLOR& colour, int seed);
+// A cockle's skin over a globe: ribs along the meridians, growth lines across them.
+Image PaintShell(int width, int height, const D3DXCOLOR& colour, int seed);
+// A sea fan's net of fine branches from the foot (bottom middle) up and out, cut out of clear texels.
+Image PaintFanLattice(int width, int height, const D3DXCOLOR& colour, int seed);
+// Coral flesh for branches and whips: a tiling skin dotted with polyps; v along the branch.
+Image PaintPolypSkin(int size, const D3DXCOLOR& colour, const D3DXCOLOR& polyp, int seed);
+// A brain coral's skin over its globe: meandering ridges and valleys.
+Image PaintBrainCoral(int width, int height, const D3DXCOLOR& ridge, const D3DXCOLOR& valley, int seed);
+// Tentacles along v from the foot: the deeper colour below, the tips pale.
+Image PaintTentacles(int width, int height, const D3DXCOLOR& colour, const D3DXCOLOR& tip);
+// A clam's valve over its globe: ribs fanning from the hinge, growth bands, the rim paler; and its
+// mantle, turquoise and blue with bright spots.
+Image PaintClamShell(int width, int height, int seed);
+Image PaintMantle(int size, int seed);
+// Dark plastic of the tank's rim.
+Image PaintTrim(int size);
 // The porous air stone.
 Image PaintAirStone(int size);
