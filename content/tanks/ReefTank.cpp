@@ -58,19 +58,20 @@ std::unique_ptr<TankDesign> MakeReefTank()
 
     SandBed bed;
     bed.height = sand;
-    bed.look.light = Rgb(0xE6DFD2);
-    bed.look.dark = Rgb(0xA39A8A);
+    bed.look.light = Rgb(0xDCD4C4);
+    bed.look.dark = Rgb(0x9C9282);
     bed.look.ripples = 6;
     bed.look.pebbles = 0.3f;
     bed.look.seed = 1;
     AddSandBed(d, kPrefix, water, bed);
 
     RockLook reef;
-    reef.light = Rgb(0x9A8E80);
-    reef.dark = Rgb(0x55504A);
-    reef.growth = Rgb(0xC88098);
-    reef.growthAmount = 0.8f;
-    reef.layers = 0.12f;
+    reef.light = Rgb(0xC4B7A0);
+    reef.dark = Rgb(0x7A6E60);
+    reef.growth = Rgb(0xA8507E);
+    reef.growthAmount = 0.7f;
+    reef.layers = 0.1f;
+    reef.pores = 1;
     // Each rock is set on whatever lies below it already, so that the reef is a pile.
     const SandHeight ground = [&](float x, float z) { return d.GroundHeight(x, z, sand(x, z)); };
     struct Rock {
@@ -94,11 +95,11 @@ std::unique_ptr<TankDesign> MakeReefTank()
         RockSpec spec;
         spec.name = kPrefix + "rock" + std::to_string(++index);
         spec.shape.radii = r.radii;
-        spec.shape.amplitude = 0.26f;
-        spec.shape.frequency = 2.6f;
+        spec.shape.amplitude = 0.3f;
+        spec.shape.frequency = 2.0f;
         spec.shape.floor = -0.45f;
         spec.shape.topSquash = 0.1f;
-        spec.shape.creases = 0.55f;
+        spec.shape.creases = 0.3f;
         spec.shape.seed = 20 + index;
         spec.look = reef;
         spec.look.seed = 20 + index;

@@ -574,7 +574,7 @@ void AddColumn(TankDesign& design, const std::string& name, const std::string& m
             continue;
         const float phi = std::atan2(v.position.z, v.position.x);
         if (v.position.y > base * 1.15f) {
-            const float flute = 1 - 0.06f * std::pow(0.5f + 0.5f * std::cos(20 * phi), 2.f);
+            const float flute = 1 - 0.09f * std::pow(0.5f + 0.5f * std::cos(20 * phi), 2.f);
             v.position.x *= flute;
             v.position.z *= flute;
         }
