@@ -132,6 +132,11 @@ std::unique_ptr<TankDesign> MakeReefTank()
     AddZone(d, "ReefTree1", {-3.1f, 1.8f, 0.9f}, {1.2f, 1.2f, 0.8f}, water);
     AddZone(d, "ReefTree2", {3.2f, 1.5f, 1.2f}, {0.9f, 1.0f, 0.6f}, water);
 
+    AddTubeSponge(d, kPrefix + "sponge1", {-1.55f, 0, 1.35f}, 5, 1.0f, {Rgb(0xE0A020), Rgb(0xFFE090), 53}, sand);
+    AddTubeSponge(d, kPrefix + "sponge2", {2.9f, -0.05f, 0.6f}, 3, 0.6f, {Rgb(0x3A7AC8), Rgb(0xA8D0F8), 54}, ground);
+    AddBranchingCoral(d, kPrefix + "stag4", {-0.5f, 0, 1.5f}, 0.7f, {Rgb(0x5A98C8), Rgb(0xD0E8FA), 42}, sand);
+    AddBrainCoral(d, kPrefix + "brain3", {3.9f, -0.05f, 0.3f}, 0.35f, {Rgb(0xC88A60), Rgb(0x70402A), 43}, ground);
+
     AddStarfish(d, kPrefix + "star1", {-0.6f, 0, -1.2f}, 1.1f, 0.28f, Rgb(0x3A62B8), sand);
     AddShell(d, kPrefix + "shell1", {0.7f, 0, -1.5f}, 0.3f, 0.12f, Rgb(0xE8D8C8), sand);
 

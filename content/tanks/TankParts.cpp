@@ -840,3 +840,34 @@ void AddKelp(TankDesign& design, const std::string& name, const std::string& fro
     const int model = design.AddModel(std::move(kelp));
     design.Place(model, Placement({at.x, sand(at.x, at.z), at.z}, 0), byRecord ? 10 : 0).name = name;
 }
+
+void AddTubeSponge(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, int tubes, float height,
+                   const CoralLook& look, const SandHeight& sand)
+{
+    const std::string texture = name + ".dds";
+    design.AddTexture(Texture(texture, PaintPolypSkin(128, look.colour, look.detail, look.seed), AlphaUse::Opaque, D3DFMT_DXT1));
+    DesignModel sponge;
+    sponge.name = name;
+    sponge.materials = {{texture, SurfaceKind::Opaque}};
+    for (int i = 0; i < tubes; ++i) {
+        const uint32_t id = HashBits(uint32_t(look.seed), uint32_t(i), 5);
+        const float tall = height * (0.55f + 0.45f * float(HashUnit(id, 1)));
+        const float r = 0.09f + 0.05f * float(HashUnit(id, 2));
+        // The outer wall up to a lip, then the inner wall down into the tube.
+        MeshBuilder tube;
+        AddLathe(tube, {{0, -0.05f}, {r * 0.9f, -0.05f}, {r, tall * 0.5f}, {r * 1.12f, tall}, {r * 0.95f, tall * 1.01f}, {r * 0.78f, tall * 0.96f},
+                        {r * 0.7f, tall * 0.4f}, {0, tall * 0.38f}},
+                 18, 2, tall * 2);
+        const float a = 2 * kPi * float(i) / float(tubes) + float(HashSigned(id, 3));
+        const float spread = i == 0 ? 0 : 0.12f + 0.08f * float(HashUnit(id, 4));
+        D3DXMATRIX tilt, turn, place;
+        D3DXMatrixRotationZ(&tilt, 0.25f * spread / 0.2f);
+        D3DXMatrixRotationY(&turn, a);
+        D3DXMatrixMultiply(&place, &tilt, &turn);
+        place._41 = spread * std::cos(a);
+        place._43 = spread * std::sin(a);
+        sponge.mesh.Append(tube, place);
+    }
+    const int model = design.AddModel(std::move(sponge));
+    design.Place(model, Placement({at.x, sand(at.x, at.z) + at.y, at.z}, 0)).name = name;
+}
