@@ -1,9 +1,11 @@
 #include "app/SaverApp.h"
 
 #include "app/ActiveDesktopItem.h"
+#include "app/GUIManager.h"
 
 #include "core/PathString.h"
 #include "core/RegistryKey.h"
+#include "core/RuntimeSettings.h"
 #include "core/UserSettings.h"
 #include "core/WindowsHelpers.h"
 #include "platform/win/windows.h"
@@ -175,10 +177,6 @@ void SaverApp::StartContent()
         ReleaseExitSemaphore(0);
 }
 
-void SaverApp::OnFadeOutComplete() {}
-void SaverApp::PeriodicTick(int) {}
-bool SaverApp::LoadScene(const char*, int) { return false; }
-void SaverApp::ResetFade() {}
 
 int SaverApp::RunSaver()
 {
@@ -326,4 +324,76 @@ std::string SaverApp::DescribeStartup() const
     if (m_otherAction == OtherInstanceAction::NoneFound || m_otherAction == OtherInstanceAction::Closed)
         line += ", program folder " + Shown(g_BaseFolder.path) + ", user-data folder " + Shown(g_UserFolder.path);
     return line + ", " + other;
+}
+
+bool SaverApp::LoadScene(const char*, int) { return false; }
+
+bool SaverApp::LoadSceneIfChanged(const char* name)
+{
+    if (!name || lstrcmpiA(name, g_Settings->tankName) == 0)
+        return false;
+    LoadScene(name, 0);
+    return true;
+}
+
+void SaverApp::PeriodicTick(int) {}
+
+void SaverApp::BeginFadeOut()
+{
+    if (m_fadeState == -1)
+        return;
+    m_fadeElapsed = m_fadeState == 1 ? g_Runtime->fadeTime - m_fadeElapsed : 0.f;
+    m_fadeState = -1;
+}
+
+void SaverApp::BeginFadeIn()
+{
+    m_fadeState = 1;
+    m_fadeElapsed = 0.f;
+}
+
+void SaverApp::UpdateFade(float dt)
+{
+    if (m_fadeState == 0)
+        return;
+    const float fadeTime = g_Runtime->fadeTime;
+    m_fadeElapsed += dt;
+    if (m_fadeElapsed > fadeTime) {
+        if (m_fadeState == 1) {
+            m_fadeState = 0;
+            return;
+        }
+        OnFadeOutComplete();
+    }
+    const float share = fadeTime > 0.f ? m_fadeElapsed / fadeTime : 1.f;
+    m_fadeQuad.SetAlpha(m_fadeState == -1 ? share : 1.f - share, true);
+}
+
+void SaverApp::OnFadeOutComplete() { BeginFadeIn(); }
+
+void SaverApp::ResetFade()
+{
+    m_fadeState = 0;
+    m_fadeElapsed = 0.f;
+    m_fadeQuad.SetAlpha(0.f, true);
+}
+
+void SaverApp::ComputeLetterbox(int aspectMode)
+{
+    const LONG width = LONG(m_backBufferDesc.Width), height = LONG(m_backBufferDesc.Height);
+    m_letterbox = {0, 0, width, height};
+    const LONG k = aspectMode == 1 ? 10 : 9;
+    const bool whole = aspectMode != 1 && aspectMode != 2 && 16 * height >= 9 * width;
+    const LONG diff = whole ? 0 : k * width - 16 * height;
+    if (diff > 0) {
+        const LONG newWidth = 16 * height / k;
+        m_letterbox.left = (width - newWidth) / 2;
+        m_letterbox.right = m_letterbox.left + newWidth;
+    } else if (diff < 0) {
+        const LONG newHeight = k * width / 16;
+        m_letterbox.top = (height - newHeight) / 2;
+        m_letterbox.bottom = m_letterbox.top + newHeight;
+    }
+    if (g_GUIManager)
+        g_GUIManager->OnResize(m_letterbox.left, m_letterbox.top, m_letterbox.right, m_letterbox.bottom);
 }

@@ -14,6 +14,7 @@
 #include "platform/win/window.h"
 #include "render/AmbientSound.h"
 #include "render/DXApplication.h"
+#include "render/FadeQuad.h"
 #include "render/KeyboardInput.h"
 #include "render/StateBlockPair.h"
 #include "render/TextLabel.h"
@@ -78,10 +79,6 @@ public:
     virtual bool RequestStop();
     // When the device is ready: the scene, the sounds, the render timer.
     virtual void StartContent();
-    // When a fade to black has ended; nothing at this level.
-    virtual void OnFadeOutComplete();
-    // The once-a-second work of the aquarium; nothing at this level.
-    virtual void PeriodicTick(int busy);
     // False: the program ends at once.
     virtual bool Start(HINSTANCE instance);
     // The message loop's exit code.
@@ -93,10 +90,6 @@ public:
     virtual void ResizeKeepingAspect(int width, int height);
     // (Re)creates the keyboard device when full screen or the Windows-key setting changed.
     virtual void SetupKeyboard();
-    // Loads a tank; false, nothing to load, at this level.
-    virtual bool LoadScene(const char* name, int apply);
-    // Clears a running fade; nothing at this level.
-    virtual void ResetFade();
     // WM_SYSCOMMAND; the window behaviour's rules are not here yet: the framework's handling.
     virtual LRESULT OnSysCommand(WPARAM command, LPARAM lparam);
     virtual void OnKeyMessage(UINT message, WPARAM wparam, LPARAM lparam);
@@ -109,6 +102,31 @@ public:
     virtual void OnClose();
     virtual void OnKillFocus();
     virtual LRESULT OnCtlColorBtn();
+
+    // A tank by name; nothing to load at this level.
+    virtual bool LoadScene(const char* name, int apply);
+    // False when name is the current tank (ignoring case); else LoadScene (name, 0) and true.
+    bool LoadSceneIfChanged(const char* name);
+    // The once-a-second work; busy while the GUI is open or moving.
+    virtual void PeriodicTick(int busy);
+
+    // The fade to black around a tank change, over the runtime record's fade time. A fade-out is
+    // ignored while one runs; begun during a fade-in it darkens on from the brightness reached.
+    void BeginFadeOut();
+    void BeginFadeIn();
+    // Advances a running fade: a fade-in that ends stops (the quad keeps its alpha and is no longer
+    // drawn); a fade-out that ends calls OnFadeOutComplete. Then the quad's alpha follows the fade.
+    void UpdateFade(float dt);
+    // When the screen is black: here only the fade-in.
+    virtual void OnFadeOutComplete();
+    virtual void ResetFade();
+    bool IsFading() const { return m_fadeState != 0; }
+
+    // The part of the back buffer the scene uses: aspect mode 1 is 16:10, 2 is 16:9, any other the whole
+    // back buffer unless that is wider than 16:9; a band centred across the other direction. The GUI
+    // gets it as its area here, where it is computed.
+    void ComputeLetterbox(int aspectMode);
+    const RECT& Letterbox() const { return m_letterbox; }
 
     bool FindOtherInstance(int activate);
     int ClassifyOtherInstance(HWND window);
@@ -159,11 +177,15 @@ protected:
     KeyboardInput m_keyboard;
     TextLabel m_textBoxes[3];  // statistics, key help, information
     DynArray<D3DDISPLAYMODE> m_displayModes;
-    RECT m_letterbox{};  // the part of the back buffer the scene uses
     MusicList m_musicList;
     AmbientSound m_ambientSound;
     StateBlockPair m_sceneStates;
     StateBlockPair m_2dStates;
+
+    int m_fadeState = 0;  // 1 fading in from black, -1 fading out to black, 0 none
+    float m_fadeElapsed = 0.f;
+    FadeQuad m_fadeQuad;
+    RECT m_letterbox{};  // back-buffer pixels
 
     OtherInstanceAction m_otherAction = OtherInstanceAction::NoneFound;
     int m_otherKind = OtherInstanceKind::Unknown;

@@ -5,6 +5,7 @@
 #include "core/PathString.h"
 #include "core/RuntimeSettings.h"
 #include "core/UserSettings.h"
+#include "models/MeshCache.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/win/windows.h"
 #include "render/DXDeviceList.h"
@@ -136,6 +137,11 @@ HRESULT SaverApp::OneTimeSceneInit()
 {
     if (m_runMode == RunMode::Preview)
         g_ProgramFlags |= ProgramFlag::Preview;
+    // Master vertex buffers in system memory, index buffers managed: both outlive a device reset.
+    g_MeshCache.vertexUsage = 0;
+    g_MeshCache.indexUsage = 0;
+    g_MeshCache.vertexPool = D3DPOOL_SYSTEMMEM;
+    g_MeshCache.indexPool = D3DPOOL_MANAGED;
     if (g_GUIManager)
         g_GUIManager->captureWindow = m_mainWindow;
     PathString musicList;
@@ -167,6 +173,7 @@ HRESULT SaverApp::InitDeviceObjects()
         g_TextureCache.SetCompanionSuffix(nullptr);
         g_Settings->flags.low &= ~UserFlag::BumpMapping;
     }
+    m_fadeQuad.SetColor(0xFF000000u, false);
     if (g_GUIManager)
         g_GUIManager->LoadResources();
     // Another instance knows a Desktop-mode window by this title.
@@ -188,6 +195,8 @@ HRESULT SaverApp::RestoreDeviceObjects()
         return hr;
     m_sceneStates.Record(RecordSceneStates);
     m_2dStates.Record(Record2DStates);
+    m_fadeQuad.SetRect(0, 0, int(m_backBufferDesc.Width), int(m_backBufferDesc.Height), true);
+    // The GUI's area is the letterbox, which is handed over where it is computed (ComputeLetterbox).
     SetupKeyboard();
     // The antialiasing the device was made with, as the display page shows it.
     if (g_CurrentAdapter && g_CurrentAdapter->selection.multisampleType == D3DMULTISAMPLE_NONMASKABLE) {
@@ -211,10 +220,13 @@ HRESULT SaverApp::InvalidateDeviceObjects()
 
 HRESULT SaverApp::DeleteDeviceObjects()
 {
+    m_fadeQuad.ReleaseBuffer();
     if (g_GUIManager)
         g_GUIManager->ReleaseResources();
     for (TextLabel& box : m_textBoxes)
         box.Clear();
+    // The models go with the device, after the aquarium layer has let go of them.
+    g_MeshCache.DeleteAll();
     return DXApplication::DeleteDeviceObjects();
 }
 
@@ -226,6 +238,7 @@ float SaverApp::FrameMove()
         g_FrameTimer.secondMark = g_FrameTimer.runTime;
         OnSecondElapsed();
     }
+    UpdateFade(dt);
     if (g_GUIManager)
         g_GUIManager->Update(dt);
     return dt;

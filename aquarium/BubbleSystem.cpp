@@ -53,7 +53,7 @@ float SurfaceHeight() { return g_BubbleSystem ? g_BubbleSystem->surfaceHeight : 
 
 BubbleStream::~BubbleStream() { Clear(); }
 
-bool BubbleStream::Create(int nodes, float size, float)
+bool BubbleStream::Create(int nodes, float size)
 {
     Clear();
     halfSize = size;
@@ -446,7 +446,7 @@ void BubbleSystem::CreateBubbles()
     for (float size : kStreamSizes) {
         auto* stream = new BubbleStream;
         streams.Add(stream);
-        stream->Create(StreamCapacity, size, 0.8f);
+        stream->Create(StreamCapacity, size);
     }
     pool.Create(PoolCapacity);
     // The new buffers take the colour on the next frame.
@@ -461,23 +461,8 @@ void BubbleSystem::ReleaseBubbles()
 
 void BubbleSystem::RecordStates(int)
 {
-    IDirect3DDevice9* device = g_CurrentDevice;
-    D3DXMATRIX identity;
-    D3DXMatrixIdentity(&identity);
-    device->SetVertexShader(nullptr);
-    device->SetPixelShader(nullptr);
-    device->SetTexture(0, nullptr);
-    device->SetTransform(D3DTS_WORLD, &identity);
-    device->SetFVF(kParticleFvf);
-    device->SetRenderState(D3DRS_LIGHTING, FALSE);
-    device->SetRenderState(D3DRS_DITHERENABLE, TRUE);
-    device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
-    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    SetParticleQuadStates(g_CurrentDevice, D3DBLEND_ONE);
+    g_CurrentDevice->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
 }
 
 void BubbleSystem::RestoreDeviceObjects() { states.Record(RecordStates); }

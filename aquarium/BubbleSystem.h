@@ -34,9 +34,9 @@ public:
     BubbleStream(const BubbleStream&) = delete;
     BubbleStream& operator=(const BubbleStream&) = delete;
 
-    // capacity nodes on the free list and one vertex buffer of capacity quads; factor is kept by the
-    // callers' conventions only.
-    bool Create(int nodes, float size, float factor);
+    // nodes on the free list and one vertex buffer of as many quads of half size `size`; false
+    // without a device (the nodes still move).
+    bool Create(int nodes, float size);
     // Up to count free nodes start through the bubble system: ballistic or jets.
     void Emit(int count);
     // Moves every bubble and writes its quad; bubbles that reach the surface are freed.

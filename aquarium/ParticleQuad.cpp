@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/d3dx9/d3dx9math.h"
 #include "render/DXDeviceList.h"
 
 void WriteParticleQuad(ParticleVertex* quad, float x, float y, float z, float s)
@@ -80,4 +81,23 @@ void DrawParticleQuads(const DXPerDeviceArray& buffers, int quads, const DeviceT
     g_CurrentDevice->SetTexture(0, wireframe ? nullptr : DeviceTexture::GetTexture(texture));
     g_CurrentDevice->SetStreamSource(0, buffer, 0, sizeof(ParticleVertex));
     g_CurrentDevice->DrawPrimitive(D3DPT_TRIANGLELIST, 0, UINT(2 * quads));
+}
+
+void SetParticleQuadStates(IDirect3DDevice9* device, D3DBLEND sourceBlend)
+{
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+    device->SetTexture(0, nullptr);
+    device->SetTransform(D3DTS_WORLD, &identity);
+    device->SetFVF(kParticleFvf);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_DITHERENABLE, TRUE);
+    device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, sourceBlend);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
 }

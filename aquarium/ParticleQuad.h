@@ -1,12 +1,11 @@
 // The world-space quads of bubbles and floating particles: squares of constant z facing a camera that
-// looks along +z, two triangles of six 24-byte vertices each; and the uniform random values they spawn
-// with.
+// looks along +z, two triangles of six 24-byte vertices each.
 #pragma once
 
 #include <cstdint>
 
+#include "aquarium/RandomValues.h"
 #include "platform/d3d9/d3d9.h"
-#include "platform/win/crt.h"
 #include "render/DXPerDeviceArray.h"
 #include "render/DeviceTexture.h"
 
@@ -34,11 +33,11 @@ void SetQuadsColour(DXPerDeviceArray& buffers, int quads, D3DCOLOR colour);
 // The first quads of the current device's buffer with the texture (none in wireframe) on stage 0.
 void DrawParticleQuads(const DXPerDeviceArray& buffers, int quads, const DeviceTexture* texture, bool wireframe);
 
+// The states the quads are drawn with on device (to be recorded in a state block): no shaders, no
+// texture yet, identity world, the quad FVF, unlit, flat, no depth writes, blended from the source
+// factor given over the inverse source alpha, the texture's alpha modulated.
+void SetParticleQuadStates(IDirect3DDevice9* device, D3DBLEND sourceBlend);
+
 // The colour of every byte trunc(alpha x 255), alpha = min(1, luminance + base): brighter and more
 // opaque in bright light under ONE / INVSRCALPHA blending.
 D3DCOLOR GreyForLuminance(float luminance, float base);
-
-// a + rand() x (b - a) / 32767.
-inline float RandomRange(float a, float b) { return a + float(rand()) * (b - a) / 32767.f; }
-// (rand() - rand()) / 32767: triangular in -1..1.
-inline float RandomSpread() { return float(rand() - rand()) / 32767.f; }

@@ -6,6 +6,9 @@
 #include <cstddef>
 
 #include "platform/d3dx9/d3dx9math.h"
+#include "render/Camera.h"
+
+#include <cstring>
 
 struct TankParams {
     static constexpr size_t Size = 112;
@@ -27,10 +30,18 @@ struct TankParams {
     // Copies the first min(size, 112) bytes over the record; what lies past them stays as the previous
     // tank left it, bytes past 112 are ignored.
     void Read(const void* bytes, size_t size);
+    // The camera fields, which the record holds at its head in the camera's own layout.
+    TankCameraParams CameraParams() const
+    {
+        TankCameraParams camera;
+        std::memcpy(&camera, this, sizeof camera);
+        return camera;
+    }
 };
 
 static_assert(sizeof(TankParams) == TankParams::Size);
 static_assert(offsetof(TankParams, homeEye) == 12 && offsetof(TankParams, cameraAngles) == 24);
+static_assert(offsetof(TankParams, unread36) == sizeof(TankCameraParams));
 static_assert(offsetof(TankParams, lightDirection) == 64 && offsetof(TankParams, causticScrollU) == 92);
 static_assert(offsetof(TankParams, causticFrameRate) == 100 && offsetof(TankParams, causticParam1) == 108);
 

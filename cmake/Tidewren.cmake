@@ -9,8 +9,8 @@ function(tw_library name)
 endfunction()
 
 # tw_fuzzer(NAME SOURCE LIBS lib... CORPUS dir): a fuzz target. With clang and TW_LIBFUZZER it is a
-# libFuzzer binary; otherwise it is linked with a driver that replays every file of the seed corpus,
-# and that replay runs as a test.
+# libFuzzer binary, listed with its corpus for `make fuzz` (tw_fuzzer_list); otherwise it is linked
+# with a driver that replays every file of the seed corpus, and that replay runs as a test.
 function(tw_fuzzer name source)
   cmake_parse_arguments(ARG "" "CORPUS" "LIBS" ${ARGN})
   add_executable(${name} ${source})
@@ -18,10 +18,22 @@ function(tw_fuzzer name source)
   if(TW_LIBFUZZER)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set_property(GLOBAL APPEND PROPERTY TW_FUZZERS ${name})
+    set_property(GLOBAL APPEND PROPERTY TW_FUZZER_LINES "$<TARGET_FILE:${name}> ${ARG_CORPUS}\n")
   else()
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/fuzz/ReplayMain.cpp)
     add_test(NAME ${name}.replay COMMAND ${name} ${ARG_CORPUS})
   endif()
+endfunction()
+
+# tw_fuzzer_list(): after every tw_fuzzer, the target `fuzzers` that builds them all, and the file
+# fuzzers.txt in the build folder with one line per target: its program and its seed corpus.
+function(tw_fuzzer_list)
+  get_property(targets GLOBAL PROPERTY TW_FUZZERS)
+  get_property(lines GLOBAL PROPERTY TW_FUZZER_LINES)
+  string(REPLACE ";" "" lines "${lines}")
+  add_custom_target(fuzzers DEPENDS ${targets})
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzzers.txt CONTENT "${lines}")
 endfunction()
 
 # tw_library_from(NAME SOURCES [DEPS lib...]): as tw_library, from a given source list.

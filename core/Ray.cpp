@@ -82,3 +82,50 @@ bool Ray::HitTriangle(const D3DXVECTOR3 triangle[3], const Plane* plane, bool on
     }
     return alpha >= 0 && alpha + beta <= 1;
 }
+
+bool Ray::HitBox(const AxisBox& box, MeshHit* hit) const
+{
+    if (!hit)
+        return D3DXBoxBoundProbe(&box.min, &box.max, &origin, &direction) != FALSE;
+    const D3DXVECTOR3 corner[2] = {box.min, box.max};
+    bool found = false;
+    for (int face = 0; face < 6; ++face) {
+        const int axis = face / 2, side = face % 2;
+        const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+        // The face's four corners in strip order, on its plane.
+        D3DXVECTOR3 quad[4];
+        for (int k = 0; k < 4; ++k) {
+            float* p = quad[k];
+            p[axis] = static_cast<const float*>(corner[side])[axis];
+            p[u] = static_cast<const float*>(corner[k & 1])[u];
+            p[v] = static_cast<const float*>(corner[k >> 1])[v];
+        }
+        Plane plane;
+        plane.normal = D3DXVECTOR3(0, 0, 0);
+        static_cast<float*>(plane.normal)[axis] = side ? 1.f : -1.f;
+        plane.d = D3DXVec3Dot(&plane.normal, &quad[0]);
+        MeshHit faceHit;
+        if (HitQuad(quad, &plane, false, &faceHit) && (!found || faceHit.distance < hit->distance)) {
+            *hit = faceHit;
+            hit->faceIndex = 2 * face + faceHit.faceIndex;
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool Ray::HitQuad(const D3DXVECTOR3 quad[4], const Plane* plane, bool oneSided, MeshHit* hit) const
+{
+    // HitTriangle fills its record whenever the plane is met, so each triangle is tried on a scratch one.
+    for (int triangle = 0; triangle < 2; ++triangle) {
+        MeshHit scratch;
+        if (HitTriangle(quad + triangle, plane, oneSided, hit ? &scratch : nullptr)) {
+            if (hit) {
+                *hit = scratch;
+                hit->faceIndex = triangle;
+            }
+            return true;
+        }
+    }
+    return false;
+}

@@ -28,8 +28,11 @@ static_assert(sizeof(ANBoneRef) == 160);
 
 class ANAnimSet {
 public:
-    static constexpr uint32_t kLoop = 0x1;     // flags: the set keeps playing at its end while nothing is queued
-    static constexpr uint32_t kMaxNameLength = 63;  // of the set's name, longer names are cut
+    static constexpr uint32_t kLoop = 0x1;          // flags: the set plays on at its end while nothing is queued
+    static constexpr uint32_t kMaxNameLength = 63;  // of the set's name; longer names are cut
+    // The least bytes a record takes: a header of one byte with its length, the bone table's counts,
+    // the set's name length, skipped value, ticks, playback type and animation count.
+    static constexpr uint64_t kSmallestRecord = 4 + 1 + 4 + 1 + 8 + 8 + 4 + 4;
 
     // How a record read ended: a whole record with its set, a whole record whose set could not be made
     // (dropped by its readers, the stream stays in step), or a record cut off or corrupted (the stream

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/DynArray.h"
 #include "platform/d3dx9/animation_controller.h"
@@ -16,14 +18,19 @@ class ANAnimSetList;
 class DataStream;
 class SkinData;
 
-// A registered output's matrix and the pose every advance starts it from.
+// A registered output's name and matrix, and the pose every advance starts the matrix from.
 struct ANOutputRest {
+    std::string name;
     D3DXMATRIX* matrix;
     D3DXMATRIX rest;
 };
 
 class ANController {
 public:
+    // A stored controller asking for more tracks than this is taken as corrupted: the system's player
+    // uses two.
+    static constexpr uint32_t kMaxStoredTracks = 64;
+
     int32_t currentTrack = 0;
     float speedFactor = 1.0f;
     ID3DXAnimationSet* currentSet = nullptr;  // not owned
@@ -40,8 +47,8 @@ public:
     DynArray<ID3DXAnimationSet*> queue;
     DynArray<float> queueTransitions;
     // Every output registered, with its starting pose: frames that no playing set animates keep their
-    // own matrix instead of what was made of it since the last advance.
-    DynArray<ANOutputRest> rests;
+    // own matrix instead of what their owner made of it since the last advance.
+    std::vector<ANOutputRest> rests;
 
     ANController();
     virtual ~ANController();
@@ -50,13 +57,15 @@ public:
 
     // The controller block: the sets read are added to the registry (replacing sets of the same name)
     // and registered with the new D3DX controller; a set that cannot be made is dropped. False when the
-    // controller cannot be made or the block is cut off or corrupted.
+    // controller cannot be made or the block is cut off or corrupted (more sets than the stream can
+    // hold, more than kMaxStoredTracks tracks, a broken set record).
     bool Read(DataStream& stream);
     // The controller block of this controller: its maxima and priority blend, then every set it holds,
     // written from the registry entries (a set the registry lacks makes the write fail).
     bool Write(DataStream& out) const;
-    // Takes the D3DX controller (releasing the old one): track 0 plays its first set, if any, with the
-    // registry's settings for it; every other track disabled.
+    // Takes the D3DX controller (releasing the old one, and forgetting the outputs registered with it):
+    // track 0 plays its first set, if any, at the speed the registry's settings for it give; every other
+    // track is disabled.
     void Adopt(ID3DXAnimationController* d3dxController);
     // A clone of the other's controller with the same maxima, sharing its sets and registry.
     bool CloneFrom(const ANController& other);

@@ -7,10 +7,10 @@
 
 class DataStream;
 
-// Translation, scale and rotation keys are stored as the D3DX keys are laid out.
+// Translation, scale and rotation keys are stored as the D3DX keys are laid out, and matrix keys alike.
 struct ANMatrixKey {
-    float time;
-    D3DXMATRIX value;
+    float Time;
+    D3DXMATRIX Value;
 };
 static_assert(sizeof(ANMatrixKey) == 68);
 

@@ -5,6 +5,7 @@
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/win/cursor.h"
 #include "render/DXDeviceList.h"
+#include "render/SurfaceFunctions.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -44,39 +45,6 @@ void ReleaseList(DynArray<IDirect3DSurface9*>& list, bool keepLength)
 }
 
 }  // namespace
-
-HRESULT ArrowCursorToSurface(IDirect3DSurface9** out, POINT* hotSpot, D3DPOOL pool)
-{
-    if (!out)
-        return D3DERR_INVALIDCALL;
-    IDirect3DSurface9* surface = NewSurface(kEmptySide, pool);
-    if (!surface)
-        return E_FAIL;
-    D3DLOCKED_RECT locked;
-    if (FAILED(surface->LockRect(&locked, nullptr, 0))) {
-        surface->Release();
-        return E_FAIL;
-    }
-    // The classic arrow: a white wedge outlined in black, 12 rows of blade and a short tail.
-    auto put = [&](int x, int y, uint32_t colour) {
-        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] = colour;
-    };
-    for (int y = 0; y < 17; ++y) {
-        const int width = y < 12 ? y + 1 : (y < 17 ? std::max(0, 16 - y) : 0);
-        for (int x = 0; x < width && x < 12; ++x)
-            put(x, y, (x == 0 || x == width - 1 || y == 11) ? 0xFF000000u : 0xFFFFFFFFu);
-    }
-    for (int y = 12; y < 20; ++y)
-        for (int x = 5; x < 8; ++x)
-            put(x, y, x == 5 || x == 7 || y == 19 ? 0xFF000000u : 0xFFFFFFFFu);
-    surface->UnlockRect();
-    if (*out)
-        (*out)->Release();
-    *out = surface;
-    if (hotSpot)
-        *hotSpot = {0, 0};
-    return D3D_OK;
-}
 
 HardwareCursor::HardwareCursor() { g_HardwareCursor = this; }
 
@@ -180,7 +148,7 @@ void HardwareCursor::SetVisible(bool show)
 void HardwareCursor::UseDefaultCursor()
 {
     if (!windowCursor)
-        ArrowCursorToSurface(&windowCursor, &windowCursorHotSpot, D3DPOOL_SCRATCH);
+        WindowCursorToSurface(&windowCursor, &windowCursorHotSpot, window, D3DPOOL_SCRATCH);
     Apply(windowCursor, &windowCursorHotSpot);
 }
 

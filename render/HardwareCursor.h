@@ -50,6 +50,3 @@ private:
 };
 
 extern HardwareCursor* g_HardwareCursor;
-
-// The arrow cursor as a 32 x 32 A8R8G8B8 surface in the given pool, hot spot at its tip.
-HRESULT ArrowCursorToSurface(IDirect3DSurface9** surface, POINT* hotSpot, D3DPOOL pool);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 HRESULT CreateOffscreenSurface(IDirect3DSurface9** surface, UINT width, UINT height, D3DFORMAT format, D3DPOOL pool)
 {
@@ -122,4 +123,96 @@ HRESULT LoadScaledImageSurface(IDirect3DSurface9** surface, UINT maxWidth, UINT 
     }
     *surface = made;
     return S_OK;
+}
+
+namespace {
+
+// Rows of a bitmap as 32-bit pixels, top row first; empty when they cannot be read.
+std::vector<uint32_t> BitmapRows(HDC dc, HBITMAP bitmap, int width, int rows)
+{
+    std::vector<uint32_t> pixels(size_t(width) * size_t(rows));
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -rows, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    if (GetDIBits(dc, bitmap, 0, UINT(rows), pixels.data(), &info, DIB_RGB_COLORS) != rows)
+        pixels.clear();
+    return pixels;
+}
+
+}  // namespace
+
+HRESULT IconToSurface(IDirect3DSurface9** surface, POINT* hotSpot, HICON icon, D3DPOOL pool)
+{
+    if (!surface)
+        return D3DERR_INVALIDCALL;
+    ICONINFO icons{};
+    if (!GetIconInfo(icon, &icons))
+        return E_FAIL;
+    HRESULT hr = E_FAIL;
+    BITMAP mask{};
+    if (GetObjectA(icons.hbmMask, sizeof mask, &mask) && mask.bmWidth > 0 && mask.bmHeight > 0) {
+        // A monochrome image keeps its XOR image below the AND mask.
+        const int width = mask.bmWidth, rows = icons.hbmColor ? mask.bmHeight : mask.bmHeight / 2;
+        HDC screen = GetDC(nullptr);
+        const std::vector<uint32_t> andMask = BitmapRows(screen, icons.hbmMask, width, mask.bmHeight);
+        const std::vector<uint32_t> colour =
+            icons.hbmColor ? BitmapRows(screen, icons.hbmColor, width, rows) : std::vector<uint32_t>();
+        ReleaseDC(nullptr, screen);
+        IDirect3DSurface9* made = nullptr;
+        D3DLOCKED_RECT locked;
+        if (rows > 0 && !andMask.empty() && (!icons.hbmColor || !colour.empty()) &&
+            SUCCEEDED(CreateOffscreenSurface(&made, UINT(width), UINT(rows), D3DFMT_A8R8G8B8, pool)) &&
+            SUCCEEDED(made->LockRect(&locked, nullptr, 0))) {
+            const uint32_t* colours = icons.hbmColor ? colour.data() : andMask.data() + size_t(width) * rows;
+            for (int k = 0; k < rows; ++k) {
+                auto* out = reinterpret_cast<uint32_t*>(static_cast<BYTE*>(locked.pBits) + size_t(k) * locked.Pitch);
+                for (int x = 0; x < width; ++x) {
+                    const size_t at = size_t(k) * width + x;
+                    out[x] = (andMask[at] & 0xFFFFFF) ? 0 : 0xFF000000u | (colours[at] & 0xFFFFFF);
+                }
+            }
+            made->UnlockRect();
+            if (*surface)
+                (*surface)->Release();
+            *surface = made;
+            made = nullptr;
+            if (hotSpot)
+                *hotSpot = {LONG(icons.xHotspot), LONG(icons.yHotspot)};
+            hr = D3D_OK;
+        }
+        if (made)
+            made->Release();
+    }
+    DeleteObject(icons.hbmMask);
+    if (icons.hbmColor)
+        DeleteObject(icons.hbmColor);
+    return hr;
+}
+
+HRESULT WindowCursorToSurface(IDirect3DSurface9** surface, POINT* hotSpot, HWND window, D3DPOOL pool)
+{
+    HCURSOR cursor = reinterpret_cast<HCURSOR>(uintptr_t(window ? GetClassLongA(window, GCL_HCURSOR) : 0));
+    if (!cursor)
+        cursor = LoadCursorA(nullptr, IDC_ARROW);
+    return IconToSurface(surface, hotSpot, cursor, pool);
+}
+
+HRESULT BlitSurfaceRect(HDC dc, int x, int y, int width, int height, IDirect3DSurface9* surface, int sourceX,
+                        int sourceY, DWORD rop)
+{
+    if (!dc || !surface)
+        return D3DERR_INVALIDCALL;
+    HDC from = nullptr;
+    const HRESULT hr = surface->GetDC(&from);
+    if (FAILED(hr))
+        return hr;
+    BitBlt(dc, x, y, width, height, from, sourceX, sourceY, rop);
+    return surface->ReleaseDC(from);
+}
+
+HRESULT BlitSurfaceToDC(HDC dc, int x, int y, IDirect3DSurface9* surface, DWORD rop)
+{
+    D3DSURFACE_DESC desc;
+    if (!surface || FAILED(surface->GetDesc(&desc)))
+        return D3DERR_INVALIDCALL;
+    return BlitSurfaceRect(dc, x, y, int(desc.Width), int(desc.Height), surface, 0, 0, rop);
 }

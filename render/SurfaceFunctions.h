@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/d3dx9/d3dx9.h"
+#include "platform/win/windows.h"
 
 HRESULT CreateOffscreenSurface(IDirect3DSurface9** surface, UINT width, UINT height, D3DFORMAT format, D3DPOOL pool);
 
@@ -19,3 +20,16 @@ HRESULT FillSurfaceColor(IDirect3DSurface9* surface, D3DCOLOR colour);
 // cannot be read or decoded fails and hands back no surface.
 HRESULT LoadScaledImageSurface(IDirect3DSurface9** surface, UINT maxWidth, UINT maxHeight, const char* path,
                                D3DCOLOR colourKey);
+
+// The icon (or cursor) as a new A8R8G8B8 surface in the pool, replacing the one in *surface: pixels of
+// the AND mask transparent black, the others their colour (the XOR image of a monochrome cursor) with
+// alpha 0xFF; *hotSpot is the icon's. E_FAIL when the image cannot be had.
+HRESULT IconToSurface(IDirect3DSurface9** surface, POINT* hotSpot, HICON icon, D3DPOOL pool);
+// The same for the cursor of the window's class, or the arrow when it has none.
+HRESULT WindowCursorToSurface(IDirect3DSurface9** surface, POINT* hotSpot, HWND window, D3DPOOL pool);
+
+// A rectangle of the surface drawn into the DC through the surface's own DC; the whole surface with
+// BlitSurfaceToDC. D3DERR_INVALIDCALL without a DC or surface, the surface's error when it has no DC.
+HRESULT BlitSurfaceRect(HDC dc, int x, int y, int width, int height, IDirect3DSurface9* surface, int sourceX,
+                        int sourceY, DWORD rop);
+HRESULT BlitSurfaceToDC(HDC dc, int x, int y, IDirect3DSurface9* surface, DWORD rop);

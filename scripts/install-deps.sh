@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian 12 machine lacks to build, run and test Tidewren. Quiet and quick when
-# everything is there already.
+# Installs what a fresh Debian 12 machine lacks to build, run and test Tidewren, and with the argument
+# "fuzz" also what the fuzz build needs. Quiet and quick when everything is there already.
 set -euo pipefail
 
 packages=(
@@ -13,6 +13,10 @@ packages=(
   zlib1g-dev libdeflate-dev libjpeg-turbo-progs
   xvfb xauth
 )
+# make fuzz: clang with its sanitizer and libFuzzer runtimes.
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

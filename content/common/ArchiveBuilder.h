@@ -26,6 +26,8 @@ public:
     bool WriteFile(const std::string& path);
 
     int Count() const { return m_writer.UsedCount(); }
+    // Whether an entry of the name (ignoring case) is in the archive already.
+    bool Has(const std::string& name) const { return m_writer.FindEntry(name.c_str()) >= 0; }
 
 private:
     PackWriter m_writer;

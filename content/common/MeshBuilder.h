@@ -57,6 +57,15 @@ public:
     // material here.
     void Append(const MeshBuilder& other, const D3DXMATRIX& matrix);
 
+    // Calls visit(a, b, c) with the vertex indices of every triangle, subset by subset.
+    template <typename Visit>
+    void ForEachTriangle(Visit&& visit) const
+    {
+        for (const Group& g : m_groups)
+            for (size_t t = 0; t + 2 < g.indices.size(); t += 3)
+                visit(g.indices[t], g.indices[t + 1], g.indices[t + 2]);
+    }
+
     // Triangles whose winding disagrees with their vertices' normals: a front face that would be culled.
     size_t CountWindingFaults() const;
     // The box of every vertex, grown by pad on every side (the largest movement of an animated model,

@@ -108,6 +108,36 @@ void AddHeightField(MeshBuilder& mesh, const HeightFieldSpec& spec)
     mesh.ComputeNormals(first, mesh.VertexCount());
 }
 
+void AddPanel(MeshBuilder& mesh, const D3DXVECTOR3& corner, const D3DXVECTOR3& uEdge, const D3DXVECTOR3& vEdge,
+              const D3DXVECTOR3& facing, float uRepeat, float vRepeat)
+{
+    const D3DXVECTOR3 n = Normalised(facing);
+    const uint32_t a = mesh.AddVertex(corner, n, 0, 0);
+    const uint32_t b = mesh.AddVertex(corner + uEdge, n, uRepeat, 0);
+    const uint32_t c = mesh.AddVertex(corner + uEdge + vEdge, n, uRepeat, vRepeat);
+    const uint32_t d = mesh.AddVertex(corner + vEdge, n, 0, vRepeat);
+    // The winding that shows the front on the facing side.
+    if (Dot(Cross(uEdge, vEdge), facing) > 0)
+        mesh.AddQuad(a, b, c, d);
+    else
+        mesh.AddQuad(a, d, c, b);
+}
+
+void AddBox(MeshBuilder& mesh, const D3DXMATRIX& matrix, float uvPerUnit)
+{
+    const D3DXVECTOR3 axes[3] = {{matrix._11, matrix._12, matrix._13}, {matrix._21, matrix._22, matrix._23},
+                                 {matrix._31, matrix._32, matrix._33}};
+    const D3DXVECTOR3 centre(matrix._41, matrix._42, matrix._43);
+    for (int axis = 0; axis < 3; ++axis)
+        for (int side = -1; side <= 1; side += 2) {
+            const D3DXVECTOR3& n = axes[axis];
+            const D3DXVECTOR3& e1 = axes[(axis + 1) % 3];
+            const D3DXVECTOR3& e2 = axes[(axis + 2) % 3];
+            const D3DXVECTOR3 corner = centre + n * (0.5f * float(side)) - e1 * 0.5f - e2 * 0.5f;
+            AddPanel(mesh, corner, e1, e2, n * float(side), D3DXVec3Length(&e1) * uvPerUnit, D3DXVec3Length(&e2) * uvPerUnit);
+        }
+}
+
 void AddGlobe(MeshBuilder& mesh, int rings, int segments,
               const std::function<D3DXVECTOR3(const D3DXVECTOR3& direction)>& position, float uRepeat, float vRepeat)
 {
@@ -137,7 +167,13 @@ float DisplacedSphere::Displacement(const D3DXVECTOR3& direction) const
 {
     const D3DXVECTOR3 d = Normalised(direction);
     const double offset = 17.3 * double(seed % 97) + 0.5;
-    return amplitude * float(Fractal3(d.x * frequency + offset, d.y * frequency + 0.37 * offset, d.z * frequency - offset, octaves));
+    const double x = d.x * frequency + offset, y = d.y * frequency + 0.37 * offset, z = d.z * frequency - offset;
+    const double lumps = Fractal3(x, y, z, octaves);
+    if (creases <= 0)
+        return amplitude * float(lumps);
+    // Creases: valleys where a second field crosses zero, sharp at the bottom.
+    const double crease = 0.6 - 1.6 * std::fabs(Fractal3(x * 1.3 + 9.1, y * 1.3 - 3.7, z * 1.3 + 5.3, octaves));
+    return amplitude * float(lumps * (1 - creases) + crease * creases);
 }
 
 D3DXVECTOR3 DisplacedSphere::operator()(const D3DXVECTOR3& direction) const

@@ -18,6 +18,15 @@ struct HeightFieldSpec {
 };
 void AddHeightField(MeshBuilder& mesh, const HeightFieldSpec& spec);
 
+// A flat rectangle from corner along two edges, facing the side that `facing` points to (its normal
+// is `facing` made unit, which need not be the geometric one: a surface lit from the side it does not
+// face); u runs 0..uRepeat along uEdge, v 0..vRepeat along vEdge.
+void AddPanel(MeshBuilder& mesh, const D3DXVECTOR3& corner, const D3DXVECTOR3& uEdge, const D3DXVECTOR3& vEdge,
+              const D3DXVECTOR3& facing, float uRepeat = 1, float vRepeat = 1);
+// The cube from -0.5 to 0.5 through the matrix, each face its own panel facing outward, the texture
+// repeating uvPerUnit times per unit of the face's size.
+void AddBox(MeshBuilder& mesh, const D3DXMATRIX& matrix, float uvPerUnit = 1);
+
 // A closed surface over the directions of the unit sphere: `rings` bands from the top pole (+y) to the
 // bottom one, `segments` around; each point is position(direction). u runs uRepeat times around
 // (a seam column at u = 0 and uRepeat), v from 0 at the top to vRepeat at the bottom.
@@ -37,6 +46,7 @@ struct DisplacedSphere {
     int seed = 0;
     float floor = -1;
     float topSquash = 0;
+    float creases = 0;  // 0 rounded lumps .. 1 sharp creased ridges and cracks
 
     D3DXVECTOR3 operator()(const D3DXVECTOR3& direction) const;
     // The noise part alone at a direction (0 where the surface is the plain ellipsoid), for painting

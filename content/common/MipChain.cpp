@@ -15,18 +15,25 @@ Image Reduce(const Image& source, AlphaUse use)
     Image out(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            D3DXCOLOR sum(0, 0, 0, 0), solid(0, 0, 0, 0);
+            D3DXCOLOR sum(0, 0, 0, 0), solid(0, 0, 0, 0), weighted(0, 0, 0, 0);
             float solidCount = 0;
             for (int j = 0; j < sy; ++j)
                 for (int i = 0; i < sx; ++i) {
                     const D3DXCOLOR& c = source.At(x * sx + i, y * sy + j);
                     sum += c;
+                    weighted += D3DXCOLOR(c.r * c.a, c.g * c.a, c.b * c.a, c.a);
                     if (c.a >= 0.5f) {
                         solid += c;
                         ++solidCount;
                     }
                 }
             D3DXCOLOR c = sum / float(sx * sy);
+            // Straight colour is weighted by alpha, so that clear texels lend the level none of theirs.
+            if (use == AlphaUse::Straight && weighted.a > 0) {
+                const float alpha = c.a;
+                c = weighted / weighted.a;
+                c.a = alpha;
+            }
             // A cut-out level's colour comes from its solid texels; its alpha is their share for now.
             if (use == AlphaUse::CutOut && solidCount > 0) {
                 const float coverage = c.a;
@@ -86,6 +93,8 @@ std::vector<Image> BuildMipChain(const Image& top, AlphaUse use, bool tiling)
     } else if (use == AlphaUse::Opaque) {
         for (D3DXCOLOR& c : levels[0].Pixels())
             c.a = 1;
+    } else if (use == AlphaUse::Straight) {
+        DilateColour(levels[0], 1.f / 255.f, tiling);
     }
     while (levels.back().Width() > 1 || levels.back().Height() > 1) {
         Image next = Reduce(levels.back(), use);

@@ -10,6 +10,8 @@ enum class AlphaUse {
     Opaque,   // alpha is 1 everywhere
     CutOut,   // alpha is 0 or 1 at every level (tested, never blended); colour dilated into clear texels
     Blended,  // premultiplied colour, alpha averaged with it
+    Straight,  // colour not premultiplied (blended by its alpha): averaged weighted by alpha, dilated
+               // into clear texels
 };
 
 // Level 0 is the image itself; a cut-out image has its alpha made binary at 0.5 first. Cut-out levels

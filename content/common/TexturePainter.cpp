@@ -4,6 +4,8 @@
 #include "core/PerlinNoise.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cmath>
 #include <vector>
 
@@ -128,9 +130,21 @@ double Spots(double u, double v, int cells, double radius, double density, int s
 void Paint(Image& image, const std::function<D3DXCOLOR(double u, double v)>& colour)
 {
     const double w = image.Width(), h = image.Height();
-    for (int y = 0; y < image.Height(); ++y)
-        for (int x = 0; x < image.Width(); ++x)
-            image.At(x, y) = colour((x + 0.5) / w, (y + 0.5) / h);
+    // Rows are painted side by side by a few threads; every pixel depends on its (u, v) alone, so the
+    // picture is the same however the rows are shared out.
+    const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    std::atomic<int> nextRow{0};
+    auto work = [&] {
+        for (int y = nextRow++; y < image.Height(); y = nextRow++)
+            for (int x = 0; x < image.Width(); ++x)
+                image.At(x, y) = colour((x + 0.5) / w, (y + 0.5) / h);
+    };
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < threads; ++i)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers)
+        t.join();
 }
 
 void DilateColour(Image& image, float threshold, bool tiling)

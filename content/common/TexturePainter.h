@@ -45,7 +45,8 @@ double Stripes(double t, double frequency, double width, double softness);
 // with a soft edge: 1 inside, 0 outside.
 double Spots(double u, double v, int cells, double radius, double density, int seed);
 
-// Every pixel from the function of its centre's (u, v) in 0..1.
+// Every pixel from the function of its centre's (u, v) in 0..1; the function is called from several
+// threads at once and must only read what it shares.
 void Paint(Image& image, const std::function<D3DXCOLOR(double u, double v)>& colour);
 
 // Colour of the texels whose alpha is below threshold replaced by that of the nearest texels above it,

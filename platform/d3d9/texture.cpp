@@ -2,6 +2,7 @@
 
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/dxt.h"
+#include "platform/win/gdi_objects.h"
 
 #include <epoxy/gl.h>
 
@@ -29,7 +30,11 @@ Surface::Surface(Device* device, Kind kind, Texture* container, UINT level, UINT
         device_->NoteResource(pool_, +1);
 }
 
-Surface::~Surface() = default;
+Surface::~Surface()
+{
+    if (dc_)
+        tw::gdi::DeletePlaneDC(dc_);
+}
 
 ULONG Surface::AddRef()
 {
@@ -98,12 +103,37 @@ HRESULT Surface::UnlockRect()
 
 HRESULT Surface::GetDC(HDC* dc)
 {
-    if (dc)
-        *dc = nullptr;
-    return D3DERR_INVALIDCALL;
+    if (!dc)
+        return D3DERR_INVALIDCALL;
+    *dc = nullptr;
+    const D3DFORMAT format = info_.format;
+    if (locked_ || kind_ == Kind::BackBuffer ||
+        (format != D3DFMT_X8R8G8B8 && format != D3DFMT_A8R8G8B8 && format != D3DFMT_R8G8B8))
+        return D3DERR_INVALIDCALL;
+    tw::gdi::PixelPlane plane;
+    plane.top = bits_.data();
+    plane.stride = ptrdiff_t(pitch_);
+    plane.width = int(width_);
+    plane.height = int(height_);
+    plane.bitsPerPixel = int(info_.blockBytes * 8);
+    dc_ = tw::gdi::CreatePlaneDC(plane);
+    if (!dc_)
+        return D3DERR_INVALIDCALL;
+    locked_ = true;
+    lockFlags_ = 0;
+    lockRect_ = {0, 0, LONG(width_), LONG(height_)};
+    *dc = dc_;
+    return D3D_OK;
 }
 
-HRESULT Surface::ReleaseDC(HDC) { return D3DERR_INVALIDCALL; }
+HRESULT Surface::ReleaseDC(HDC dc)
+{
+    if (!dc_ || dc != dc_)
+        return D3DERR_INVALIDCALL;
+    tw::gdi::DeletePlaneDC(dc_);
+    dc_ = nullptr;
+    return UnlockRect();
+}
 
 Texture::Texture(Device* device, DWORD usage, D3DPOOL pool) : DeviceChild(device), usage_(usage), pool_(pool)
 {

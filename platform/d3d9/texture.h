@@ -30,6 +30,8 @@ public:
     HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
     HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect() override;
+    // A GDI DC drawing into the pixels of an X8R8G8B8, A8R8G8B8 or R8G8B8 surface; the surface counts
+    // as locked until ReleaseDC, which uploads a texture level.
     HRESULT GetDC(HDC* dc) override;
     HRESULT ReleaseDC(HDC dc) override;
 
@@ -53,6 +55,7 @@ private:
     bool locked_ = false;
     DWORD lockFlags_ = 0;
     RECT lockRect_{};
+    HDC dc_ = nullptr;
 };
 
 class Texture final : public DeviceChild<IDirect3DTexture9, Device> {

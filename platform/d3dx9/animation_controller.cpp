@@ -137,27 +137,24 @@ public:
         const double end = time_ + seconds;
         // The step is cut where an event starts or ends, so that every ramp is linear within a piece
         // and a piece's speed integrates exactly as the mean of its ends.
-        std::vector<double> cuts;
+        cuts_.clear();
         for (const Event& e : events_)
             for (double at : {e.start, e.End()})
                 if (at > time_ && at < end)
-                    cuts.push_back(at);
-        cuts.push_back(end);
-        std::sort(cuts.begin(), cuts.end());
+                    cuts_.push_back(at);
+        cuts_.push_back(end);
+        std::sort(cuts_.begin(), cuts_.end());
         RunEvents(time_);
-        for (double cut : cuts) {
+        speedsBefore_.resize(tracks_.size());
+        for (double cut : cuts_) {
             const double piece = cut - time_;
-            std::vector<float> before(tracks_.size());
-            std::vector<BOOL> enabled(tracks_.size());
-            for (size_t i = 0; i < tracks_.size(); ++i) {
-                before[i] = tracks_[i].speed;
-                enabled[i] = tracks_[i].enable;
-            }
+            for (size_t i = 0; i < tracks_.size(); ++i)
+                speedsBefore_[i] = tracks_[i].enable ? tracks_[i].speed : NAN;
             time_ = cut;
             RunEvents(time_);
             for (size_t i = 0; i < tracks_.size(); ++i)
-                if (enabled[i])
-                    tracks_[i].position += piece * (before[i] + tracks_[i].speed) / 2;
+                if (!std::isnan(speedsBefore_[i]))
+                    tracks_[i].position += piece * (speedsBefore_[i] + tracks_[i].speed) / 2;
         }
         time_ = end;
         for (const Output& output : outputs_)
@@ -385,6 +382,10 @@ private:
     double time_ = 0.0;
     float priorityBlend_ = 0.0f;
     D3DXEVENTHANDLE nextHandle_ = 1;
+    // Scratch of AdvanceTime, kept so that a frame's advance allocates nothing: the times the step is
+    // cut at, and each track's speed at the start of a piece (NaN for a track that is disabled then).
+    std::vector<double> cuts_;
+    std::vector<float> speedsBefore_;
 };
 
 }  // namespace

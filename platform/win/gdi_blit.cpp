@@ -127,10 +127,24 @@ void BlitPlanes(const PixelPlane& dest, int x, int y, int width, int height, con
         from = &copy->plane;
         fx = fy = 0;
     }
-    if (code == kSourceCopyCode && from && from->bitsPerPixel == dest.bitsPerPixel) {
-        const size_t bytes = size_t(dest.bitsPerPixel / 8);
-        for (int j = 0; j < h; ++j)
-            std::memcpy(dest.Row(dy + j) + dx * bytes, from->Row(fy + j) + fx * bytes, w * bytes);
+    if (code == kSourceCopyCode && from && from->bitsPerPixel >= 24) {
+        // Rows of colour bytes copied as they lie: the GUI canvas goes to its 24-bit DIB this way.
+        const size_t to = size_t(dest.bitsPerPixel / 8), step = size_t(from->bitsPerPixel / 8);
+        for (int j = 0; j < h; ++j) {
+            uint8_t* out = dest.Row(dy + j) + dx * to;
+            const uint8_t* in = from->Row(fy + j) + fx * step;
+            if (to == step) {
+                std::memcpy(out, in, w * to);
+                continue;
+            }
+            for (int i = 0; i < w; ++i, out += to, in += step) {
+                out[0] = in[0];
+                out[1] = in[1];
+                out[2] = in[2];
+                if (to == 4)
+                    out[3] = 0;
+            }
+        }
         return;
     }
     for (int j = 0; j < h; ++j)

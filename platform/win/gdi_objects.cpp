@@ -193,6 +193,27 @@ bool RemoveObject(HGDIOBJ handle) { return Table().Remove(handle); }
 
 DeviceContext* LookupDC(HDC dc) { return ObjectAs<DeviceContext>(dc); }
 
+HDC CreatePlaneDC(const PixelPlane& plane)
+{
+    if (!plane.top || plane.width <= 0 || plane.height <= 0 || (plane.bitsPerPixel != 24 && plane.bitsPerPixel != 32))
+        return nullptr;
+    HGDIOBJ bitmap = AddObject(std::make_unique<Bitmap>(plane));
+    HDC dc = static_cast<HDC>(AddObject(std::make_unique<DeviceContext>(false)));
+    LookupDC(dc)->Select(bitmap, ObjectAs<Bitmap>(bitmap));
+    return dc;
+}
+
+bool DeletePlaneDC(HDC dc)
+{
+    DeviceContext* context = LookupDC(dc);
+    if (!context)
+        return false;
+    HGDIOBJ bitmap = context->BitmapHandle();
+    context->ReleaseBitmap();
+    RemoveObject(dc);
+    return IsStockObject(bitmap) || RemoveObject(bitmap);
+}
+
 HGDIOBJ StockBitmap()
 {
     static const HGDIOBJ stock = [] {

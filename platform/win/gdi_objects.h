@@ -120,6 +120,7 @@ public:
     HGDIOBJ Select(HGDIOBJ handle, Bitmap* bitmap);
     // Lets go of the selected bitmap before the DC is deleted.
     void ReleaseBitmap();
+    HGDIOBJ BitmapHandle() const { return bitmapHandle_; }
 
     int stretchMode = BLACKONWHITE;
 
@@ -139,6 +140,11 @@ T* ObjectAs(HGDIOBJ handle)
 }
 bool RemoveObject(HGDIOBJ handle);
 DeviceContext* LookupDC(HDC dc);
+
+// A memory DC drawing straight into pixels that the caller owns and keeps alive until DeletePlaneDC,
+// which deletes the DC and the bitmap over the pixels. Null for a plane other than 24 or 32 bits.
+HDC CreatePlaneDC(const PixelPlane& plane);
+bool DeletePlaneDC(HDC dc);
 
 // The stock 1 x 1 bitmap that every memory DC starts with.
 HGDIOBJ StockBitmap();

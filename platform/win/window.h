@@ -145,6 +145,7 @@ DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId);
 #define GWL_STYLE (-16)
 #define GWL_EXSTYLE (-20)
 #define GWLP_USERDATA (-21)
+#define GCL_HCURSOR (-12)
 
 struct MINMAXINFO {
     POINT ptReserved;
@@ -167,6 +168,8 @@ LONG GetWindowLongA(HWND window, int index);
 LONG SetWindowLongA(HWND window, int index, LONG value);
 LONG_PTR GetWindowLongPtrA(HWND window, int index);
 LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
+// GCL_HCURSOR only: the class cursor of a window of this process (cursor handles fit 32 bits here).
+DWORD GetClassLongA(HWND window, int index);
 // WM_DISPLAYCHANGE (bits per pixel, MAKELPARAM(width, height)) is sent to the top-level windows when the
 // primary display's size or depth changes (compared as the loop pumps: SDL reports no such event).
 // The desktop: a window number of its own whose client area is the primary display.

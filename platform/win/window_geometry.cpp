@@ -287,6 +287,18 @@ LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value)
 
 LONG GetWindowLongA(HWND window, int index) { return static_cast<LONG>(GetWindowLongPtrA(window, index)); }
 
+DWORD GetClassLongA(HWND window, int index)
+{
+    WindowEntry* entry = LocalOrFail(window);
+    if (!entry)
+        return 0;
+    if (index != GCL_HCURSOR) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return static_cast<DWORD>(reinterpret_cast<uintptr_t>(entry->classCursor));
+}
+
 LONG SetWindowLongA(HWND window, int index, LONG value)
 {
     LONG_PTR wide = value;

@@ -9,6 +9,7 @@
 #include "platform/win/filetime.h"
 #include "platform/win/files.h"
 #include "platform/win/gdi.h"
+#include "platform/win/gdi_icons.h"
 #include "platform/win/global_memory.h"
 #include "platform/win/handles.h"
 #include "platform/win/module.h"

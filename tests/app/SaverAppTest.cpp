@@ -20,8 +20,6 @@
 #include <vector>
 
 namespace {
-constexpr const char* kClass = "Marelune Tidewren Class";
-constexpr const char* kTitle = "Marelune Tidewren Demo";
 
 // The application object with its start-up state open to the tests.
 class TestApp : public AquariumApp {

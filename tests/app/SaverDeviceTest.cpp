@@ -1,5 +1,6 @@
 // The saver layer's device and message layer, through the application itself on the headless device.
 #include "app/AquariumApp.h"
+#include "app/GUIManager.h"
 #include "core/UserSettings.h"
 #include "platform/d3d9/test_hooks.h"
 #include "platform/win/test_hooks.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -339,4 +341,72 @@ TEST_F(SaverDevice, TheOtherModesCloseOnRequest)
         EXPECT_TRUE(app.RequestClose()) << mode;
         EXPECT_EQ(app.MainWindow(), nullptr) << mode;
     }
+}
+
+namespace {
+// The GUI manager as a record of what the saver layer told it.
+class RecordingGUI : public GUIManager {
+public:
+    void LoadResources() override { calls.push_back("LoadResources"); }
+    void ReleaseResources() override { calls.push_back("ReleaseResources"); }
+    void ReleaseSurfaces() override { calls.push_back("ReleaseSurfaces"); }
+    void SetOwnWindow(HWND window) override { calls.push_back(window ? "SetOwnWindow window" : "SetOwnWindow none"); }
+    void SetEnabled(int on) override { calls.push_back(on ? "SetEnabled 1" : "SetEnabled 0"); }
+    void OnResize(int left, int top, int right, int bottom) override
+    {
+        calls.push_back("OnResize " + std::to_string(left) + "," + std::to_string(top) + "," +
+                        std::to_string(right) + "," + std::to_string(bottom));
+    }
+    void Update(float) override { calls.push_back("Update"); }
+    int OnKey(UINT message, WPARAM, LPARAM) override
+    {
+        calls.push_back("OnKey " + std::to_string(message));
+        return 1;
+    }
+    void UpdateCursorIdle(float) override { calls.push_back("UpdateCursorIdle"); }
+    bool IsToolBarShown() const override { return false; }
+    void OnMusicChanged() override { calls.push_back("OnMusicChanged"); }
+
+    std::vector<std::string> Take()
+    {
+        std::vector<std::string> taken;
+        taken.swap(calls);
+        return taken;
+    }
+    std::vector<std::string> calls;
+};
+}  // namespace
+
+TEST_F(SaverDevice, TheGUIIsToldOfTheDevicesLifeTheFramesTheKeysAndTheLetterboxWhereItIsComputed)
+{
+    RecordingGUI gui;
+    g_GUIManager = &gui;
+    DeviceApp& app = Start();
+    EXPECT_EQ(gui.captureWindow, app.MainWindow());
+    std::vector<std::string> made = gui.Take();
+    EXPECT_NE(std::find(made.begin(), made.end(), "LoadResources"), made.end());
+    EXPECT_NE(std::find(made.begin(), made.end(), "SetOwnWindow none"), made.end());
+    EXPECT_EQ(std::find(made.begin(), made.end(), "ReleaseResources"), made.end());
+
+    // The letterbox of a 320 x 200 back buffer in 16:9, handed over as it is computed.
+    app.ComputeLetterbox(2);
+    EXPECT_EQ(gui.Take(), std::vector<std::string>{"OnResize 0,10,320,190"});
+    app.FrameMove();
+    EXPECT_EQ(gui.Take(), std::vector<std::string>{"Update"});
+    SendMessageA(app.MainWindow(), WM_KEYDOWN, 'A', 0);
+    SendMessageA(app.MainWindow(), WM_APP_MUSIC_NEXT, 0, 0);
+    EXPECT_EQ(gui.Take(), (std::vector<std::string>{"OnKey " + std::to_string(WM_KEYDOWN), "OnMusicChanged"}));
+
+    // A reset lets the canvas go; a close, everything.
+    app.ResetWithNewParameters();
+    std::vector<std::string> reset = gui.Take();
+    EXPECT_NE(std::find(reset.begin(), reset.end(), "ReleaseSurfaces"), reset.end());
+    EXPECT_EQ(std::find(reset.begin(), reset.end(), "ReleaseResources"), reset.end());
+    Stop();
+    std::vector<std::string> closed = gui.Take();
+    auto hidden = std::find(closed.begin(), closed.end(), "SetEnabled 0");
+    auto released = std::find(closed.begin(), closed.end(), "ReleaseResources");
+    EXPECT_NE(released, closed.end());
+    EXPECT_LT(hidden, released) << "hidden, then released with the device";
+    g_GUIManager = nullptr;
 }

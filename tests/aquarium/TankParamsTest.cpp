@@ -39,7 +39,9 @@ TEST(TankParamsTest, ShortEntriesOverwriteOnlyTheirOwnLength)
         params.Read(previous.data(), previous.size());
         const std::vector<uint8_t> bytes = Entry(c.size, 1000.f);
         params.Read(bytes.data(), bytes.size());
-        EXPECT_EQ(std::memcmp(&params, bytes.data(), c.changed), 0) << c.size;
+        if (c.changed) {
+            EXPECT_EQ(std::memcmp(&params, bytes.data(), c.changed), 0) << c.size;
+        }
         EXPECT_EQ(std::memcmp(reinterpret_cast<const uint8_t*>(&params) + c.changed, previous.data() + c.changed,
                               112 - c.changed),
                   0)

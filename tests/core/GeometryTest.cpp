@@ -199,6 +199,61 @@ TEST(Ray, HitTriangleFromFarAway)
     }
 }
 
+TEST(Ray, HitBoxReportsTheNearestFaceAndTheExitFromInside)
+{
+    const AxisBox box = {D3DXVECTOR3(-1, 0, 2), D3DXVECTOR3(1, 4, 3)};
+    struct Case {
+        const char* what;
+        D3DXVECTOR3 origin, direction;
+        bool hits;
+        int face;  // 0..5 in the order -x, +x, -y, +y, -z, +z
+        float t;
+        D3DXVECTOR3 normal;
+    } cases[] = {
+        {"from the front", {0.5f, 1, 0}, {0, 0, 1}, true, 4, 2, {0, 0, -1}},
+        {"from above, slanted", {0, 8, 2.5f}, {0.1f, -2, 0}, true, 3, 2, {0, 1, 0}},
+        {"from inside", {0, 1, 2.5f}, {-1, 0, 0}, true, 0, 1, {-1, 0, 0}},
+        {"away from it", {0, 1, 0}, {0, 0, -1}, false, 0, 0, {}},
+        {"beside it", {1.5f, 1, 0}, {0, 0, 1}, false, 0, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Ray ray = {c.origin, c.direction};
+        EXPECT_EQ(ray.HitBox(box, nullptr), c.hits);
+        MeshHit hit;
+        ASSERT_EQ(ray.HitBox(box, &hit), c.hits);
+        if (!c.hits) {
+            EXPECT_EQ(hit.faceIndex, -1) << "a miss leaves the record as it was";
+            continue;
+        }
+        EXPECT_EQ(hit.faceIndex / 2, c.face);
+        EXPECT_NEAR(hit.distance, c.t, 1e-5f);
+        EXPECT_TRUE(Near(hit.point, c.origin + c.direction * c.t));
+        EXPECT_TRUE(Near(hit.normal, c.normal));
+    }
+}
+
+TEST(Ray, HitQuadNamesTheTriangleAndKeepsTheRecordOnAMiss)
+{
+    // Strip order: triangle 0 is the lower left half, triangle 1 the upper right.
+    const D3DXVECTOR3 quad[4] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {2, 2, 0}};
+    const Ray first = {D3DXVECTOR3(0.5f, 0.5f, -1), D3DXVECTOR3(0, 0, 1)};
+    const Ray second = {D3DXVECTOR3(1.5f, 1.5f, -1), D3DXVECTOR3(0, 0, 1)};
+    const Ray outside = {D3DXVECTOR3(3, 1, -1), D3DXVECTOR3(0, 0, 1)};
+    MeshHit hit;
+    ASSERT_TRUE(first.HitQuad(quad, nullptr, false, &hit));
+    EXPECT_EQ(hit.faceIndex, 0);
+    ASSERT_TRUE(second.HitQuad(quad, nullptr, false, &hit));
+    EXPECT_EQ(hit.faceIndex, 1);
+    EXPECT_TRUE(Near(hit.point, D3DXVECTOR3(1.5f, 1.5f, 0)));
+    // The plane is met beside the quad: nothing of that reaches the record.
+    EXPECT_FALSE(outside.HitQuad(quad, nullptr, false, &hit));
+    EXPECT_TRUE(Near(hit.point, D3DXVECTOR3(1.5f, 1.5f, 0)));
+    EXPECT_EQ(hit.faceIndex, 1);
+    const Plane floor = {D3DXVECTOR3(0, 0, -1), 0};
+    EXPECT_TRUE(second.HitQuad(quad, &floor, true, nullptr)) << "the given plane faces the ray";
+}
+
 TEST(LinearMover, MovesAndStopsExactlyAtTheEnd)
 {
     LinearMover m;

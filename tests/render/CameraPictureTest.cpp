@@ -1,6 +1,6 @@
 // A unit cube seen through the tank camera on a headless 1920 x 1200 back buffer with a 16:9
 // letterbox, cleared as the saver clears: black bars, then the view. The picture is written to
-// camera_letterbox_1920x1200.png in the working folder for looking at.
+// pictures/camera_letterbox_1920x1200.png in the build folder for looking at.
 #include "render/Camera.h"
 #include "render/DXDeviceList.h"
 #include "tests/platform/d3d9/DeviceFixture.h"
@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -134,8 +135,11 @@ TEST_F(CameraPictureTest, UnitCubeIsCentredInTheLetterboxAndTheBarsAreBlack)
     ASSERT_EQ(w, kWidth);
     ASSERT_EQ(h, kHeight);
     {
+        const std::filesystem::path folder = std::filesystem::path(TW_PROGRAM_DIR).parent_path() / "pictures";
+        std::filesystem::create_directories(folder);
         const std::string png = WritePng(pixels, int(w), int(h), PNG_COLOR_TYPE_RGB, 8);
-        std::ofstream("camera_letterbox_1920x1200.png", std::ios::binary).write(png.data(), std::streamsize(png.size()));
+        std::ofstream(folder / "camera_letterbox_1920x1200.png", std::ios::binary)
+            .write(png.data(), std::streamsize(png.size()));
     }
     auto at = [&](LONG x, LONG y) { return pixels[size_t(y) * kWidth + size_t(x)] & 0xFFFFFFu; };
 

@@ -2,6 +2,7 @@
 
 #include "render/DXDeviceList.h"
 #include "render/DeviceCaps.h"
+#include "render/LightHelpers.h"
 #include "render/SharedEffect.h"
 
 namespace tw::test {
@@ -53,6 +54,33 @@ IDirect3DDevice9* EffectFixture::DeviceAtLevel(int level)
     if (FAILED(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device)))
         return nullptr;
     return device;
+}
+
+void EffectFixture::SetScene(const D3DXVECTOR3& eye, const D3DXVECTOR3& at, float fov, const D3DXMATRIX& world)
+{
+    D3DXMATRIX view, inverse, projection, worldInverse;
+    const D3DXVECTOR3 up(0, 1, 0);
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixInverse(&inverse, nullptr, &view);
+    D3DXMatrixPerspectiveFovLH(&projection, fov, float(kWidth) / float(kHeight), 0.5f, 20.f);
+    g_SharedEffect.SetCameraMatrices(view, inverse, projection);
+    D3DXMatrixInverse(&worldInverse, nullptr, &world);
+    g_SharedEffect.SetModelMatrix(world);
+    g_SharedEffect.SetModelInverse(worldInverse);
+    D3DLIGHT9 light{};
+    InitLight(light, D3DLIGHT_DIRECTIONAL, -0.4f, -1.f, 0.6f);
+    light.Diffuse = {1.f, 0.95f, 0.85f, 1.f};
+    light.Ambient = {0.18f, 0.2f, 0.25f, 1.f};
+    g_SharedEffect.SetLight(light);
+}
+
+std::vector<uint32_t> EffectFixture::CheckerTexels()
+{
+    std::vector<uint32_t> texels(64);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            texels[size_t(y * 8 + x)] = ((x / 2 + y / 2) & 1) ? 0xFF2AA198u : 0xFFE08040u;
+    return texels;
 }
 
 bool EffectFixture::LoadShared() { return g_SharedEffect.Load((folder_.Path() + "Shader\\Shared").c_str()); }

@@ -3,8 +3,11 @@
 #pragma once
 
 #include "core/PathString.h"
+#include "platform/d3dx9/d3dx9math.h"
 #include "tests/platform/d3d9/DeviceFixture.h"
 #include "tests/support/TempFolder.h"
+
+#include <vector>
 
 namespace tw::test {
 
@@ -18,6 +21,11 @@ protected:
     // A second device whose caps report the shader level (null on failure).
     IDirect3DDevice9* DeviceAtLevel(int level);
     bool LoadShared();
+    // The shared effect's camera from eye towards at (y up) with the vertical field of view, the model
+    // matrix world, and a warm directional light from above.
+    static void SetScene(const D3DXVECTOR3& eye, const D3DXVECTOR3& at, float fov, const D3DXMATRIX& world);
+    // An 8 x 8 checker of warm orange and teal in squares of 2 x 2 texels.
+    static std::vector<uint32_t> CheckerTexels();
 
     TempFolder folder_;
     PathString savedBase_;

@@ -1,11 +1,11 @@
 // A lit, textured cube drawn through the model effect's techniques, compared with committed
-// reference pictures. With TW_UPDATE_REFERENCES=1 in the environment the pictures are written anew
-// (and the test fails, so that a rewrite is never mistaken for a pass).
+// reference pictures.
 #include "core/PathString.h"
 #include "render/LightHelpers.h"
 #include "render/ModelEffect.h"
 #include "render/SharedEffect.h"
 #include "tests/render/EffectFixture.h"
+#include "tests/render/ReferencePicture.h"
 #include "ImageWriters.h"
 
 #include <png.h>
@@ -14,10 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 namespace tw::test {
@@ -52,34 +49,6 @@ void MakeCube(std::vector<CubeVertex>& vertices, std::vector<uint16_t>& indices)
     }
 }
 
-std::string ReferencePath(const char* name) { return std::string(TW_SOURCE_DIR) + "/tests/render/reference/" + name; }
-
-// Uncompressed 32-bit TGA, rows top-down.
-void WriteTga(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height)
-{
-    uint8_t header[18] = {};
-    header[2] = 2;
-    header[12] = uint8_t(width), header[13] = uint8_t(width >> 8);
-    header[14] = uint8_t(height), header[15] = uint8_t(height >> 8);
-    header[16] = 32;
-    header[17] = 0x28;
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(header), sizeof header);
-    out.write(reinterpret_cast<const char*>(pixels.data()), std::streamsize(pixels.size() * 4));
-}
-
-bool ReadTga(const std::string& path, std::vector<uint32_t>& pixels, int width, int height)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (bytes.size() != 18 + size_t(width) * size_t(height) * 4 || uint8_t(bytes[2]) != 2 ||
-        (uint8_t(bytes[12]) | uint8_t(bytes[13]) << 8) != width || (uint8_t(bytes[14]) | uint8_t(bytes[15]) << 8) != height)
-        return false;
-    pixels.resize(size_t(width) * size_t(height));
-    std::memcpy(pixels.data(), bytes.data() + 18, pixels.size() * 4);
-    return true;
-}
-
 class ModelEffectPictureTest : public EffectFixture {
 protected:
     void SetUp() override
@@ -88,28 +57,10 @@ protected:
         ASSERT_TRUE(LoadShared());
         ASSERT_TRUE(LoadModelEffect(model_, "ANModel", false, 0));
 
-        D3DXMATRIX view, inverse, projection;
-        const D3DXVECTOR3 eye(2.6f, 2.2f, -3.4f), at(0, 0, 0), up(0, 1, 0);
-        D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-        D3DXMatrixInverse(&inverse, nullptr, &view);
-        D3DXMatrixPerspectiveFovLH(&projection, 0.9f, float(kWidth) / float(kHeight), 0.5f, 20.f);
-        g_SharedEffect.SetCameraMatrices(view, inverse, projection);
-        D3DXMATRIX world, worldInverse;
+        D3DXMATRIX world;
         D3DXMatrixRotationY(&world, 0.3f);
-        D3DXMatrixInverse(&worldInverse, nullptr, &world);
-        g_SharedEffect.SetModelMatrix(world);
-        g_SharedEffect.SetModelInverse(worldInverse);
-        D3DLIGHT9 light{};
-        InitLight(light, D3DLIGHT_DIRECTIONAL, -0.4f, -1.f, 0.6f);
-        light.Diffuse = {1.f, 0.95f, 0.85f, 1.f};
-        light.Ambient = {0.18f, 0.2f, 0.25f, 1.f};
-        g_SharedEffect.SetLight(light);
-
-        // A checker of warm orange and teal, 8 x 8 texels.
-        std::vector<uint32_t> texels(64);
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
-                texels[size_t(y * 8 + x)] = ((x / 2 + y / 2) & 1) ? 0xFF2AA198u : 0xFFE08040u;
+        SetScene(D3DXVECTOR3(2.6f, 2.2f, -3.4f), D3DXVECTOR3(0, 0, 0), 0.9f, world);
+        const std::vector<uint32_t> texels = CheckerTexels();
         texture_ = MakeTexture(8, 8, D3DFMT_A8R8G8B8, texels);
         MakeCube(vertices_, indices_);
     }
@@ -155,22 +106,8 @@ protected:
     void Compare(const char* name)
     {
         ReadBack();
-        const std::string path = ReferencePath(name);
-        if (const char* update = std::getenv("TW_UPDATE_REFERENCES"); update && *update == '1') {
-            WriteTga(path, pixels_, kWidth, kHeight);
-            FAIL() << "wrote " << path;
-        }
-        std::vector<uint32_t> reference;
-        ASSERT_TRUE(ReadTga(path, reference, kWidth, kHeight)) << "no reference picture " << path;
-        // Rasterisers may differ on edges: a few pixels may be off, none by much inside the shapes.
-        int off = 0, background = 0;
-        for (size_t i = 0; i < reference.size(); ++i) {
-            if (!ColourNear(pixels_[i], reference[i], 6))
-                ++off;
-            background += (pixels_[i] & 0xFFFFFF) == 0x101828;
-        }
-        EXPECT_LE(off, int(reference.size() / 200)) << name << ": " << off << " pixels differ";
-        EXPECT_GT(int(reference.size()) - background, int(reference.size() / 100)) << "the cube shows";
+        const std::string path = std::string(TW_SOURCE_DIR) + "/tests/render/reference/" + name;
+        EXPECT_TRUE(MatchesReference(pixels_, kWidth, kHeight, path, 0x101828));
     }
 
     EffectFile model_;

@@ -39,6 +39,17 @@ inline ::testing::AssertionResult Near(const D3DXMATRIX& got, const D3DXMATRIX& 
     return Near(got, want, 16, tolerance);
 }
 
+// A rotation by yaw, pitch and roll (angles: pitch, yaw, roll) placed at position.
+inline D3DXMATRIX PoseMatrix(const D3DXVECTOR3& angles, const D3DXVECTOR3& position)
+{
+    D3DXMATRIX m;
+    D3DXMatrixRotationYawPitchRoll(&m, angles.y, angles.x, angles.z);
+    m._41 = position.x;
+    m._42 = position.y;
+    m._43 = position.z;
+    return m;
+}
+
 // The point v transformed by m, divided by w.
 inline D3DXVECTOR3 Transformed(const D3DXVECTOR3& v, const D3DXMATRIX& m)
 {

@@ -63,6 +63,8 @@ TEST(ArchiveBuilder, NamesTheArchiveWouldCutOrSplitAreRefused)
     EXPECT_FALSE(archive.Add("Scene\\x.vmf", std::string("folder")));
     EXPECT_FALSE(archive.Add("y", nullptr));
     EXPECT_EQ(archive.Count(), 1);
+    EXPECT_TRUE(archive.Has(std::string(22, 'N')));
+    EXPECT_FALSE(archive.Has("y"));
 }
 
 TEST(ArchiveBuilder, AFileWrittenCarriesItsTitle)

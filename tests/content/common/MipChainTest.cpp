@@ -70,7 +70,7 @@ TEST(MipChain, CutOutsStayBinaryKeepTheirCoverageAndCarryNoBlackIntoTheirEdges)
     }
 }
 
-TEST(MipChain, BlendedLevelsAverageThePremultipliedColour)
+TEST(MipChain, BlendedLevelsAverageAsTheirColourIsBlended)
 {
     Image top(2, 2);
     top.At(0, 0) = D3DXCOLOR(1, 1, 1, 1);
@@ -83,6 +83,12 @@ TEST(MipChain, BlendedLevelsAverageThePremultipliedColour)
     EXPECT_FLOAT_EQ(c.r, 0.375f);
     EXPECT_FLOAT_EQ(c.g, 0.25f);
     EXPECT_FLOAT_EQ(c.a, 0.375f);
+    // Straight colour is weighted by alpha: clear texels lend the level none of their colour.
+    const std::vector<Image> straight = BuildMipChain(top, AlphaUse::Straight, false);
+    EXPECT_FLOAT_EQ(straight[1].At(0, 0).r, (1 + 0.5f * 0.5f) / 1.5f);
+    EXPECT_FLOAT_EQ(straight[1].At(0, 0).g, 1 / 1.5f);
+    EXPECT_FLOAT_EQ(straight[1].At(0, 0).a, 0.375f);
+    EXPECT_GT(straight[0].At(1, 0).r, 0.5f) << "clear texels take their neighbours' colour";
     const std::vector<Image> opaque = BuildMipChain(top, AlphaUse::Opaque, false);
     EXPECT_FLOAT_EQ(opaque[0].At(1, 0).a, 1);
     EXPECT_FLOAT_EQ(opaque[1].At(0, 0).a, 1);

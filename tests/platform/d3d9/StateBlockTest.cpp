@@ -143,17 +143,7 @@ void Record2D(IDirect3DDevice9* d)
     d->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
 }
 
-// Every state the device keeps, for comparing two moments.
-struct Snapshot {
-    DWORD render[210];
-    DWORD stage[2][33];
-    DWORD sampler[2][14];
-    BOOL light0;
-    D3DMATERIAL9 material;
-    D3DMATRIX world;
-    bool operator==(const Snapshot&) const = default;
-};
-
+// The defaulted comparison of a snapshot finds these where it is declared.
 bool operator==(const D3DMATRIX& a, const D3DMATRIX& b)
 {
     for (int i = 0; i < 16; ++i)
@@ -167,6 +157,17 @@ bool operator==(const D3DMATERIAL9& a, const D3DMATERIAL9& b)
     return a.Diffuse == b.Diffuse && a.Ambient == b.Ambient && a.Specular == b.Specular && a.Emissive == b.Emissive &&
            a.Power == b.Power;
 }
+
+// Every state the device keeps, for comparing two moments.
+struct Snapshot {
+    DWORD render[210];
+    DWORD stage[2][33];
+    DWORD sampler[2][14];
+    BOOL light0;
+    D3DMATERIAL9 material;
+    D3DMATRIX world;
+    bool operator==(const Snapshot&) const = default;
+};
 
 Snapshot Take(IDirect3DDevice9* d)
 {
