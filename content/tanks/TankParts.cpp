@@ -764,7 +764,7 @@ void AddClam(TankDesign& design, const std::string& name, const D3DXVECTOR3& at,
     auto lid = PointsOf(clam.mesh, lidFirst, lidEnd, "lid");
     D3DXMATRIX toHinge, lift, back, open;
     D3DXMatrixTranslation(&toHinge, 0, 0, -hinge);
-    D3DXMatrixRotationX(&lift, -0.6f);
+    D3DXMatrixRotationX(&lift, 0.6f);
     D3DXMatrixTranslation(&back, 0, 0, hinge);
     D3DXMatrixMultiply(&open, &toHinge, &lift);
     D3DXMatrixMultiply(&open, &open, &back);
