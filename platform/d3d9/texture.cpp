@@ -2,6 +2,7 @@
 
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/dxt.h"
+#include "platform/d3d9/layer_profile.h"
 #include "platform/win/gdi_objects.h"
 
 #include <epoxy/gl.h>
@@ -69,6 +70,7 @@ HRESULT Surface::GetDesc(D3DSURFACE_DESC* desc)
 
 HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
 {
+    const LayerCall call;
     if (!locked || locked_ || kind_ == Kind::BackBuffer)
         return D3DERR_INVALIDCALL;
     RECT whole{0, 0, LONG(width_), LONG(height_)};
@@ -93,6 +95,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
 
 HRESULT Surface::UnlockRect()
 {
+    const LayerCall call;
     if (!locked_)
         return D3DERR_INVALIDCALL;
     locked_ = false;
@@ -224,6 +227,7 @@ HRESULT Texture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface)
 
 HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
 {
+    const LayerCall call;
     if (level >= levels_.size())
         return D3DERR_INVALIDCALL;
     return levels_[level]->LockRect(locked, rect, flags);
@@ -231,6 +235,7 @@ HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, 
 
 HRESULT Texture::UnlockRect(UINT level)
 {
+    const LayerCall call;
     if (level >= levels_.size())
         return D3DERR_INVALIDCALL;
     return levels_[level]->UnlockRect();
