@@ -11,6 +11,7 @@ AquariumApp::AquariumApp()
     m_iconId = 110;
     m_acceleratorId = 101;
     m_minTrackSize = {320, 200};
+    m_resizeAspect = 0.5625f;
 }
 
 HRESULT AquariumApp::Create(HINSTANCE instance)
@@ -43,7 +44,7 @@ HRESULT AquariumApp::Render()
     HRESULT hr = m_device->BeginScene();
     if (FAILED(hr))
         return hr;
-    Clear();
+    Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
     return m_device->EndScene();
 }
 

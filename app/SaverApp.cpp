@@ -1,5 +1,8 @@
 #include "app/SaverApp.h"
 
+#include "app/ActiveDesktopItem.h"
+#include "app/GUIManager.h"
+
 #include "core/PathString.h"
 #include "core/RegistryKey.h"
 #include "core/RuntimeSettings.h"
@@ -16,7 +19,6 @@ SaverApp* g_SaverApp = nullptr;
 
 namespace {
 constexpr const char* kAppPathsKey = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths";
-constexpr const char* kDesktopTitleSuffix = " ActiveDesktop";
 
 // Paths are built with "\"; the report shows them the way this system writes them.
 std::string Shown(const char* path)
@@ -140,69 +142,6 @@ bool SaverApp::Start(HINSTANCE instance)
     return SUCCEEDED(Create(instance));
 }
 
-HRESULT SaverApp::Create(HINSTANCE instance)
-{
-    if (m_runMode == RunMode::Program) {
-        m_windowed = (g_Settings->flags.low & UserFlag::Windowed) ? 1 : 0;
-        m_clientRect = {g_Settings->windowLeft, g_Settings->windowTop, g_Settings->windowLeft + g_Settings->windowWidth,
-                        g_Settings->windowTop + g_Settings->windowHeight};
-    }
-    HRESULT hr = DXApplication::Create(instance);
-    if (SUCCEEDED(hr) && !m_windowed) {
-        m_mouseX = int(m_backBufferDesc.Width / 2);
-        m_mouseY = int(m_backBufferDesc.Height / 2);
-        SetCursorPos(m_mouseX, m_mouseY);
-    }
-    return hr;
-}
-
-HRESULT SaverApp::InitDeviceObjects()
-{
-    HRESULT hr = DXApplication::InitDeviceObjects();
-    if (FAILED(hr))
-        return hr;
-    bool software = g_CurrentAdapter && g_CurrentAdapter->selection.vertexProcessingType == 0;
-    g_DeviceCaps.flags = software ? (g_DeviceCaps.flags | DeviceCaps::kSoftwareVertexProcessing)
-                                  : (g_DeviceCaps.flags & ~DeviceCaps::kSoftwareVertexProcessing);
-    g_DeviceCaps.Set(m_caps);
-    if (g_DeviceCaps.shaderLevel < 2) {
-        // Without the shader paths that use them, companion maps are not loaded at all.
-        g_TextureCache.SetCompanionSuffix(nullptr);
-        g_Settings->flags.low &= ~UserFlag::BumpMapping;
-    }
-    // Another instance knows a Desktop-mode window by this title.
-    if (m_runMode == RunMode::Desktop) {
-        PathString title;
-        title.Format("%s%s", m_windowTitle, kDesktopTitleSuffix);
-        SetWindowTextA(m_mainWindow, title.path);
-    }
-    // The content starts from the loop, once the device objects exist.
-    if (m_mainWindow)
-        PostMessageA(m_mainWindow, WM_APP_DEVICE_READY, 0, 0);
-    return S_OK;
-}
-
-LRESULT SaverApp::MsgProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
-{
-    switch (message) {
-    case WM_APP_DEVICE_READY:
-        StartContent();
-        return 0;
-    case WM_APP_CLOSE:
-        CloseWindow();
-        return 0;
-    default:
-        return DXApplication::MsgProc(window, message, wparam, lparam);
-    }
-}
-
-HRESULT SaverApp::Clear()
-{
-    if (!m_device)
-        return D3DERR_INVALIDCALL;
-    return m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
-}
-
 void SaverApp::StoreWindowRect()
 {
     if (m_runMode != RunMode::Program)
@@ -228,11 +167,16 @@ void SaverApp::StartRenderTimer()
 
 void SaverApp::StartContent()
 {
-    if (m_device)
+    if (m_device) {
+        LoadScene(g_Settings->tankName, 1);
+        m_ambientSound.Reload();
+        PostMessageA(m_mainWindow, WM_APP_MUSIC_NEXT, 0, 0);
         StartRenderTimer();
+    }
     if (m_runMode == RunMode::Preview)
         ReleaseExitSemaphore(0);
 }
+
 
 int SaverApp::RunSaver()
 {
@@ -247,10 +191,88 @@ int SaverApp::RunSaver()
             FreeLibrary(module);
         }
     } else {
+        if (m_runMode == RunMode::Saver)
+            LoadPasswordVerifier();
         result = Run();
     }
     SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, nullptr, 0);
     return result;
+}
+
+void SaverApp::LoadPasswordVerifier()
+{
+    OSVERSIONINFOA version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    if (m_runMode != RunMode::Saver || !GetVersionExA(&version) || version.dwPlatformId != VER_PLATFORM_WIN32_WINDOWS)
+        return;
+    HKEY key = nullptr;
+    if (RegOpenKeyA(HKEY_CURRENT_USER, "Control Panel\\Desktop", &key) != ERROR_SUCCESS)
+        return;
+    DWORD usePassword = 0;
+    DWORD size = sizeof usePassword;
+    LONG read = RegQueryValueExA(key, "ScreenSaveUsePassword", nullptr, nullptr, reinterpret_cast<BYTE*>(&usePassword),
+                                 &size);
+    RegCloseKey(key);
+    if (read != ERROR_SUCCESS || size != sizeof usePassword || !usePassword)
+        return;
+    m_passwordModule = LoadLibraryA("PASSWORD.CPL");
+    if (m_passwordModule)
+        m_verifyPassword =
+            reinterpret_cast<VerifyScreenSavePwdProc>(GetProcAddress(m_passwordModule, "VerifyScreenSavePwd"));
+}
+
+bool SaverApp::RequestStop()
+{
+    if (m_verifying)
+        return false;
+    if (m_verifyPassword) {
+        m_verifying = 1;
+        // The device goes so that the system's dialog can show over the saver's window.
+        Cleanup3DEnvironment();
+        ShowWindow(m_mainWindow, SW_RESTORE);
+        ShowWindow(m_mainWindow, SW_MAXIMIZE);
+        if (!m_verifyPassword(m_mainWindow)) {
+            SetCursor(nullptr);
+            ApplyWindowPlacement();
+            Initialize3DEnvironment();
+            m_verifying = 0;
+            m_mouseMoveCount = 0;
+            return false;
+        }
+        m_verifying = 0;
+    }
+    CloseWindow();
+    return true;
+}
+
+bool SaverApp::RequestClose()
+{
+    if (m_runMode == RunMode::Saver)
+        return RequestStop();
+    UncheckDesktopItem();
+    CloseWindow();
+    return true;
+}
+
+void SaverApp::UncheckDesktopItem()
+{
+    if (m_runMode != RunMode::Desktop)
+        return;
+    ActiveDesktopItem item;
+    item.Uncheck(m_windowTitle);
+}
+
+void SaverApp::CloseAndRelaunch(int kind)
+{
+    UncheckDesktopItem();
+    m_relaunchKind = kind;
+    m_musicList.SavePosition(1);
+    // Its saving part runs once, so the call at WM_DESTROY does not save again.
+    FinalCleanup();
+    if (m_runMode == RunMode::Saver)
+        RequestStop();
+    else
+        RequestClose();
 }
 
 void SaverApp::RelaunchOnExit()
@@ -361,9 +383,8 @@ void SaverApp::ComputeLetterbox(int aspectMode)
     const LONG width = LONG(m_backBufferDesc.Width), height = LONG(m_backBufferDesc.Height);
     m_letterbox = {0, 0, width, height};
     const LONG k = aspectMode == 1 ? 10 : 9;
-    if (aspectMode != 1 && aspectMode != 2 && 16 * height >= 9 * width)
-        return;
-    const LONG diff = k * width - 16 * height;
+    const bool whole = aspectMode != 1 && aspectMode != 2 && 16 * height >= 9 * width;
+    const LONG diff = whole ? 0 : k * width - 16 * height;
     if (diff > 0) {
         const LONG newWidth = 16 * height / k;
         m_letterbox.left = (width - newWidth) / 2;
@@ -373,4 +394,6 @@ void SaverApp::ComputeLetterbox(int aspectMode)
         m_letterbox.top = (height - newHeight) / 2;
         m_letterbox.bottom = m_letterbox.top + newHeight;
     }
+    if (g_GUIManager)
+        g_GUIManager->OnResize(m_letterbox.left, m_letterbox.top, m_letterbox.right, m_letterbox.bottom);
 }

@@ -5,6 +5,14 @@
 
 #include "platform/d3dx9/d3dx9math.h"
 
+// A timer of the body (a turn, a burst) started by the states; it runs while elapsed < duration.
+struct MotionTimer {
+    double elapsed = 0.0;
+    double duration = 0.0;
+
+    bool Running() const { return elapsed < duration; }
+};
+
 struct CreatureMotion {
     float scale = 1.0f;
     float unitLength = 0.0f;  // twice the model's bounding radius, model units

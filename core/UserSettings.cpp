@@ -28,11 +28,15 @@ constexpr COLORREF kDefaultBackground[LightingSettings::PresetCount][2] = {
 constexpr int kMinWindowWidth = 320;
 constexpr int kMinWindowHeight = 200;
 
-// Copies at most size - 1 bytes, cut at a character boundary, and zero-fills the rest of the field.
+// Copies at most size - 1 bytes, cut at a character boundary, and zero-fills the rest of the field; the
+// text may be the field's own.
 void SetField(char* field, size_t size, const char* text)
 {
-    std::memset(field, 0, size);
-    CopyBounded(field, text, int(size));
+    size_t length = text ? strnlen(text, size) : 0;
+    if (length == size)
+        length = CharacterBoundary(text, size - 1);
+    std::memmove(field, text ? text : "", length);
+    std::memset(field + length, 0, size - length);
 }
 
 template <typename T>

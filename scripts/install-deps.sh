@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libepoxy-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  libjpeg62-turbo-dev libpng-dev libx11-dev libxtst-dev libgtk-3-dev
+  libjpeg62-turbo-dev libpng-dev libx11-dev libxtst-dev libxrandr-dev libgtk-3-dev
   zlib1g-dev libdeflate-dev libjpeg-turbo-progs
   xvfb xauth
 )

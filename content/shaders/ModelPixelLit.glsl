@@ -1,13 +1,29 @@
-// Per-pixel lighting with a soft highlight and the caustics.
+// Per-pixel lighting with a soft highlight and the caustics. A technique that maps normals defines
+// TW_BUMP_MAP first and passes the world tangent frame: the normal then comes from the bump map
+// where the material has one and the vertices have a frame.
 @include "ModelLighting.glsl"
 @include "Caustics.glsl"
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUV;
+#ifdef TW_BUMP_MAP
+in vec3 vTangent;
+in vec3 vBinormal;
+vec3 SurfaceNormal()
+{
+    vec3 N = normalize(vNormal);
+    if (!BumpmapSamplerBound || dot(vTangent, vTangent) == 0.0 || dot(vBinormal, vBinormal) == 0.0)
+        return N;
+    vec3 mapped = texture(BumpmapSampler, vUV).xyz * 2.0 - 1.0;
+    return normalize(normalize(vTangent) * mapped.x + normalize(vBinormal) * mapped.y + N * mapped.z);
+}
+#else
+vec3 SurfaceNormal() { return normalize(vNormal); }
+#endif
 void main()
 {
     vec4 base = DiffuseSamplerBound ? texture(DiffuseSampler, vUV) : vec4(1.0);
-    vec3 N = normalize(vNormal);
+    vec3 N = SurfaceNormal();
     float attenuation;
     vec3 L = LightVector(vWorld, attenuation);
     vec3 V = normalize(EyePosition() - vWorld);

@@ -1,12 +1,15 @@
-// World position, world normal and texture coordinates for per-pixel lighting, from the object-space
-// position and normal the effect's main passes in.
+// World position, world normal and texture coordinates for per-pixel lighting: EmitWorldVertex from
+// a world-space position and normal (bodies that place their own vertices), EmitModelVertex from the
+// object-space ones the effect's main passes in.
+@include "ModelLighting.glsl"
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUV;
-void EmitModelVertex(vec3 position, vec3 normal)
+void EmitWorldVertex(vec3 world, vec3 normal)
 {
-    vWorld = (vec4(position, 1.0) * g_mModel).xyz;
-    vNormal = normalize((g_mModelInvert * vec4(normal, 0.0)).xyz);
+    vWorld = world;
+    vNormal = normal;
     vUV = aTex0.xy;
-    gl_Position = vec4(vWorld, 1.0) * g_mViewProj;
+    gl_Position = vec4(world, 1.0) * g_mViewProj;
 }
+void EmitModelVertex(vec3 position, vec3 normal) { EmitWorldVertex(ModelWorldPosition(position), ModelWorldNormal(normal)); }

@@ -1,5 +1,3 @@
 // The outline: the position only.
-void EmitModelVertex(vec3 position, vec3 normal)
-{
-    gl_Position = vec4((vec4(position, 1.0) * g_mModel).xyz, 1.0) * g_mViewProj;
-}
+void EmitWorldVertex(vec3 world, vec3 normal) { gl_Position = vec4(world, 1.0) * g_mViewProj; }
+void EmitModelVertex(vec3 position, vec3 normal) { EmitWorldVertex((vec4(position, 1.0) * g_mModel).xyz, normal); }

@@ -162,6 +162,9 @@ std::unique_ptr<TankDesign> MakeLagoonTank()
     AddZone(d, "GrassTree3", {-3.3f, 1.4f, 0.2f}, {0.5f, 0.7f, 0.5f}, water);
 
     AddStarfish(d, kPrefix + "star1", {1.3f, 0, -0.9f}, 0.4f, 0.32f, Rgb(0xD2622E), sand);
+    AddStarfish(d, kPrefix + "star2", {-2.2f, 0, -1.35f}, 1.9f, 0.24f, Rgb(0xC8A040), sand);
+    AddTubeSponge(d, kPrefix + "sponge1", {1.75f, 0, 0.95f}, 4, 0.75f, {Rgb(0xD8782E), Rgb(0xF4B878), 51}, sand);
+    AddTubeSponge(d, kPrefix + "sponge2", {-1.9f, 0, 1.7f}, 3, 0.9f, {Rgb(0x9A5AA8), Rgb(0xD8B0E0), 52}, sand);
     AddShell(d, kPrefix + "shell1", {-1.7f, 0, -0.5f}, 0.9f, 0.14f, Rgb(0xE0B48C), sand);
     AddShell(d, kPrefix + "shell2", {0.6f, 0, -1.4f}, 2.1f, 0.11f, Rgb(0xD8A8A0), sand);
     AddShell(d, kPrefix + "shell3", {3.2f, 0, -1.2f}, 4.0f, 0.12f, Rgb(0xE8D2B0), sand);

@@ -58,19 +58,20 @@ std::unique_ptr<TankDesign> MakeReefTank()
 
     SandBed bed;
     bed.height = sand;
-    bed.look.light = Rgb(0xE6DFD2);
-    bed.look.dark = Rgb(0xA39A8A);
+    bed.look.light = Rgb(0xDCD4C4);
+    bed.look.dark = Rgb(0x9C9282);
     bed.look.ripples = 6;
     bed.look.pebbles = 0.3f;
     bed.look.seed = 1;
     AddSandBed(d, kPrefix, water, bed);
 
     RockLook reef;
-    reef.light = Rgb(0x9A8E80);
-    reef.dark = Rgb(0x55504A);
-    reef.growth = Rgb(0xC88098);
-    reef.growthAmount = 0.8f;
-    reef.layers = 0.12f;
+    reef.light = Rgb(0xC4B7A0);
+    reef.dark = Rgb(0x7A6E60);
+    reef.growth = Rgb(0xA8507E);
+    reef.growthAmount = 0.7f;
+    reef.layers = 0.1f;
+    reef.pores = 1;
     // Each rock is set on whatever lies below it already, so that the reef is a pile.
     const SandHeight ground = [&](float x, float z) { return d.GroundHeight(x, z, sand(x, z)); };
     struct Rock {
@@ -94,11 +95,11 @@ std::unique_ptr<TankDesign> MakeReefTank()
         RockSpec spec;
         spec.name = kPrefix + "rock" + std::to_string(++index);
         spec.shape.radii = r.radii;
-        spec.shape.amplitude = 0.26f;
-        spec.shape.frequency = 2.6f;
+        spec.shape.amplitude = 0.3f;
+        spec.shape.frequency = 2.0f;
         spec.shape.floor = -0.45f;
         spec.shape.topSquash = 0.1f;
-        spec.shape.creases = 0.55f;
+        spec.shape.creases = 0.3f;
         spec.shape.seed = 20 + index;
         spec.look = reef;
         spec.look.seed = 20 + index;
@@ -130,6 +131,11 @@ std::unique_ptr<TankDesign> MakeReefTank()
     AddDock(d, "DockGrass", {-4.1f, sand(-4.1f, -1.2f) + 0.6f, -1.3f}, water);
     AddZone(d, "ReefTree1", {-3.1f, 1.8f, 0.9f}, {1.2f, 1.2f, 0.8f}, water);
     AddZone(d, "ReefTree2", {3.2f, 1.5f, 1.2f}, {0.9f, 1.0f, 0.6f}, water);
+
+    AddTubeSponge(d, kPrefix + "sponge1", {-1.55f, 0, 1.35f}, 5, 1.0f, {Rgb(0xE0A020), Rgb(0xFFE090), 53}, sand);
+    AddTubeSponge(d, kPrefix + "sponge2", {2.9f, -0.05f, 0.6f}, 3, 0.6f, {Rgb(0x3A7AC8), Rgb(0xA8D0F8), 54}, ground);
+    AddBranchingCoral(d, kPrefix + "stag4", {-0.5f, 0, 1.5f}, 0.7f, {Rgb(0x5A98C8), Rgb(0xD0E8FA), 42}, sand);
+    AddBrainCoral(d, kPrefix + "brain3", {3.9f, -0.05f, 0.3f}, 0.35f, {Rgb(0xC88A60), Rgb(0x70402A), 43}, ground);
 
     AddStarfish(d, kPrefix + "star1", {-0.6f, 0, -1.2f}, 1.1f, 0.28f, Rgb(0x3A62B8), sand);
     AddShell(d, kPrefix + "shell1", {0.7f, 0, -1.5f}, 0.3f, 0.12f, Rgb(0xE8D8C8), sand);

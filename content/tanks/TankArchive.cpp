@@ -134,18 +134,28 @@ bool BuildTankArchive(const TankDesign& design, ArchiveBuilder& tank, std::strin
     return true;
 }
 
-bool WriteTankFiles(const TankDesign& design, const Image& thumbnail, const std::string& sceneFolder, std::string& error)
+bool WriteTankArchive(const TankDesign& design, const std::string& sceneFolder, std::string& error)
 {
     ArchiveBuilder archive;
     if (!BuildTankArchive(design, archive, error))
         return false;
+    // The archive's header carries its file title.
+    const std::string path = sceneFolder + "/" + design.Name() + ".vmf";
+    if (!archive.WriteFile(path)) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+bool WriteTankCompanions(const TankDesign& design, const Image& thumbnail, const std::string& sceneFolder,
+                         std::string& error)
+{
     std::unique_ptr<Blob> picture(WriteBmp(thumbnail));
     const std::string base = sceneFolder + "/" + design.Name();
-    // The archive's header carries its file title.
-    if (!archive.WriteFile(base + ".vmf") || !picture ||
-        !WriteFile(base + ".bmp", picture->data, picture->size) ||
+    if (!picture || !WriteFile(base + ".bmp", picture->data, picture->size) ||
         !WriteFile(base + ".txt", design.Title().data(), design.Title().size())) {
-        error = "cannot write " + base + ".vmf, .bmp or .txt";
+        error = "cannot write " + base + ".bmp or .txt";
         return false;
     }
     return true;

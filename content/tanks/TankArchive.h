@@ -13,5 +13,8 @@ class ArchiveBuilder;
 // The tank archive's entries into archive; false, with the reason in error, when a part cannot be
 // written.
 bool BuildTankArchive(const TankDesign& design, ArchiveBuilder& archive, std::string& error);
-// The three files in the scene folder; false, with the reason in error, when one cannot be written.
-bool WriteTankFiles(const TankDesign& design, const Image& thumbnail, const std::string& sceneFolder, std::string& error);
+// "<name>.vmf" in the scene folder; false, with the reason in error, when it cannot be written.
+bool WriteTankArchive(const TankDesign& design, const std::string& sceneFolder, std::string& error);
+// "<name>.bmp" and "<name>.txt" beside it.
+bool WriteTankCompanions(const TankDesign& design, const Image& thumbnail, const std::string& sceneFolder,
+                         std::string& error);

@@ -34,10 +34,15 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "tankmaker: %s\n", problem.c_str());
         if (!design->Problems().empty())
             return 1;
+        // The archive first: the thumbnail is rendered from it, as the aquarium loads it.
         std::string error;
-        const Image picture = RenderTankPicture(*design, program, kThumbnailWidth * kOversample,
-                                                kThumbnailHeight * kOversample, error);
-        if (picture.Empty() || !WriteTankFiles(*design, ReducePicture(picture, kOversample), scene, error)) {
+        bool made = WriteTankArchive(*design, scene, error);
+        if (made) {
+            const Image picture = RenderTankPicture(program, design->Name(), kThumbnailWidth * kOversample,
+                                                    kThumbnailHeight * kOversample, nullptr, error);
+            made = !picture.Empty() && WriteTankCompanions(*design, ReducePicture(picture, kOversample), scene, error);
+        }
+        if (!made) {
             std::fprintf(stderr, "tankmaker: %s: %s\n", design->Name().c_str(), error.c_str());
             return 1;
         }

@@ -309,7 +309,8 @@ void AddPictureFrame(TankDesign& design, const std::string& prefix, const D3DXVE
                      const SandHeight& sand)
 {
     const float height = width * 0.75f, border = 0.14f, thick = 0.12f, lean = 0.12f;
-    design.AddTexture(Texture(prefix + "slate.dds", PaintStone(256, Rgb(0x9C9A8E), Rgb(0x5A5B55), 7), AlphaUse::Opaque, D3DFMT_DXT1));
+    design.AddTexture(Texture(prefix + "slate.dds", PaintStone(256, Rgb(0x7E8078), Rgb(0x4A4C48), 7), AlphaUse::Opaque, D3DFMT_DXT1));
+    design.AddTexture(Texture(prefix + "wood.dds", PaintWood(128, 256, Rgb(0xB8A48A), Rgb(0x6E5E4C), 8), AlphaUse::Opaque, D3DFMT_DXT1));
     design.AddTexture(Texture(prefix + "photo.dds", PaintPlaceholder(256, 256, 3), AlphaUse::Opaque, D3DFMT_DXT1, false));
     // The tablet's frame of reference: x across, y up its face leaning back, z into it.
     D3DXMATRIX tilt, turn, frame;
@@ -329,27 +330,49 @@ void AddPictureFrame(TankDesign& design, const std::string& prefix, const D3DXVE
 
     DesignModel tablet;
     tablet.name = prefix + "tab_pframe";
-    tablet.materials = {{prefix + "slate.dds", SurfaceKind::Opaque}};
-    D3DXMATRIX slab, shift;
-    D3DXMatrixScaling(&slab, width + 2 * border, height + bottom + border, thick);
-    D3DXMatrixTranslation(&shift, 0, (height + bottom + border) / 2, thick / 2);
-    D3DXMatrixMultiply(&slab, &slab, &shift);
-    D3DXMatrixMultiply(&slab, &slab, &frame);
-    AddBox(tablet.mesh, slab, 1.2f);
-    // A raised rim around the picture.
-    const float rim = 0.05f;
-    const D3DXVECTOR3 bars[4][2] = {{{0, bottom - rim / 2, 0}, {width + 2 * rim, rim, rim}},
-                                    {{0, bottom + height + rim / 2, 0}, {width + 2 * rim, rim, rim}},
-                                    {{-width / 2 - rim / 2, bottom + height / 2, 0}, {rim, height, rim}},
-                                    {{width / 2 + rim / 2, bottom + height / 2, 0}, {rim, height, rim}}};
-    for (const auto& bar : bars) {
-        D3DXMATRIX m, t;
-        D3DXMatrixScaling(&m, bar[1].x, bar[1].y, bar[1].z);
-        D3DXMatrixTranslation(&t, bar[0].x, bar[0].y, -rim / 2);
-        D3DXMatrixMultiply(&m, &m, &t);
-        D3DXMatrixMultiply(&m, &m, &frame);
-        AddBox(tablet.mesh, m, 1.2f);
+    tablet.materials = {{prefix + "slate.dds", SurfaceKind::Opaque}, {prefix + "wood.dds", SurfaceKind::Opaque}};
+    // A slab of slate with worn, rounded edges, built in the tablet's own frame and then stood up.
+    const float halfWidth = width / 2 + border, halfHeight = (height + bottom + border) / 2;
+    tablet.mesh.BeginSubset(0);
+    AddGlobe(tablet.mesh, 24, 48, [&](const D3DXVECTOR3& d) {
+        const float n = 6;
+        const float k = std::pow(std::pow(std::fabs(d.x / halfWidth), n) + std::pow(std::fabs(d.y / halfHeight), n) +
+                                     std::pow(std::fabs(d.z / (thick / 2)), n),
+                                 -1 / n);
+        D3DXVECTOR3 p = d * k;
+        p *= 1 + 0.04f * float(PerlinNoise(p.x * 5 + 0.5, p.y * 5 + 0.5, 3.5));
+        return D3DXVECTOR3(p.x, p.y + halfHeight, p.z + thick / 2);
+    });
+    for (uint32_t i = 0; i < tablet.mesh.VertexCount(); ++i) {
+        BuiltVertex& v = tablet.mesh.Vertex(i);
+        v.u = v.position.x * 0.9f + v.position.z;
+        v.v = -v.position.y * 0.9f;
     }
+    // A frame of driftwood round the picture: one rounded rod along a rounded rectangle, its seam in
+    // the middle of the bottom.
+    tablet.mesh.BeginSubset(1);
+    LoftSpec rod;
+    rod.profile = CircleProfile(10);
+    rod.up = {0, 0, -1};
+    rod.vPerUnit = 1.5f;
+    const float fx = width / 2 + 0.02f, fy0 = bottom - 0.02f, fy1 = bottom + height + 0.02f, round = 0.06f;
+    const D3DXVECTOR2 corners[4] = {{fx, fy0}, {fx, fy1}, {-fx, fy1}, {-fx, fy0}};
+    rod.path.push_back({0, fy0, -0.03f});
+    for (int c = 0; c < 4; ++c) {
+        const D3DXVECTOR2 centre(corners[c].x - (corners[c].x > 0 ? round : -round), corners[c].y - (corners[c].y > fy0 + 0.1f ? round : -round));
+        const float start = (c == 0 ? -0.5f : c == 1 ? 0.f : c == 2 ? 0.5f : 1.f) * kPi;
+        for (int k = 0; k <= 4; ++k) {
+            const float a = start + 0.5f * kPi * float(k) / 4;
+            rod.path.push_back({centre.x + round * std::cos(a), centre.y + round * std::sin(a), -0.03f});
+        }
+    }
+    rod.path.push_back({0, fy0, -0.03f});
+    rod.scale.assign(rod.path.size(), 0.045f);
+    for (size_t i = 0; i < rod.scale.size(); ++i)
+        rod.scale[i] *= 1 + 0.15f * float(PerlinNoise(double(i) * 0.7 + 0.5, 1.5, 2.5));
+    rod.scale.back() = rod.scale.front();
+    AddLoft(tablet.mesh, rod);
+    tablet.mesh.Transform(frame);
     const int tabletModel = design.AddModel(std::move(tablet));
     design.Place(tabletModel, Identity()).name = "tablet";
 
@@ -574,7 +597,7 @@ void AddColumn(TankDesign& design, const std::string& name, const std::string& m
             continue;
         const float phi = std::atan2(v.position.z, v.position.x);
         if (v.position.y > base * 1.15f) {
-            const float flute = 1 - 0.06f * std::pow(0.5f + 0.5f * std::cos(20 * phi), 2.f);
+            const float flute = 1 - 0.09f * std::pow(0.5f + 0.5f * std::cos(20 * phi), 2.f);
             v.position.x *= flute;
             v.position.z *= flute;
         }
@@ -816,4 +839,35 @@ void AddKelp(TankDesign& design, const std::string& name, const std::string& fro
     kelp.boxPad = 0.3f;
     const int model = design.AddModel(std::move(kelp));
     design.Place(model, Placement({at.x, sand(at.x, at.z), at.z}, 0), byRecord ? 10 : 0).name = name;
+}
+
+void AddTubeSponge(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, int tubes, float height,
+                   const CoralLook& look, const SandHeight& sand)
+{
+    const std::string texture = name + ".dds";
+    design.AddTexture(Texture(texture, PaintPolypSkin(128, look.colour, look.detail, look.seed), AlphaUse::Opaque, D3DFMT_DXT1));
+    DesignModel sponge;
+    sponge.name = name;
+    sponge.materials = {{texture, SurfaceKind::Opaque}};
+    for (int i = 0; i < tubes; ++i) {
+        const uint32_t id = HashBits(uint32_t(look.seed), uint32_t(i), 5);
+        const float tall = height * (0.55f + 0.45f * float(HashUnit(id, 1)));
+        const float r = 0.09f + 0.05f * float(HashUnit(id, 2));
+        // The outer wall up to a lip, then the inner wall down into the tube.
+        MeshBuilder tube;
+        AddLathe(tube, {{0, -0.05f}, {r * 0.9f, -0.05f}, {r, tall * 0.5f}, {r * 1.12f, tall}, {r * 0.95f, tall * 1.01f}, {r * 0.78f, tall * 0.96f},
+                        {r * 0.7f, tall * 0.4f}, {0, tall * 0.38f}},
+                 18, 2, tall * 2);
+        const float a = 2 * kPi * float(i) / float(tubes) + float(HashSigned(id, 3));
+        const float spread = i == 0 ? 0 : 0.12f + 0.08f * float(HashUnit(id, 4));
+        D3DXMATRIX tilt, turn, place;
+        D3DXMatrixRotationZ(&tilt, 0.25f * spread / 0.2f);
+        D3DXMatrixRotationY(&turn, a);
+        D3DXMatrixMultiply(&place, &tilt, &turn);
+        place._41 = spread * std::cos(a);
+        place._43 = spread * std::sin(a);
+        sponge.mesh.Append(tube, place);
+    }
+    const int model = design.AddModel(std::move(sponge));
+    design.Place(model, Placement({at.x, sand(at.x, at.z) + at.y, at.z}, 0)).name = name;
 }

@@ -98,6 +98,9 @@ void AddBranchingCoral(TankDesign& design, const std::string& name, const D3DXVE
 // A brain coral: a low dome of meandering ridges.
 void AddBrainCoral(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, float radius,
                    const CoralLook& look, const SandHeight& sand);
+// Tube sponges: a cluster of hollow, porous tubes from one foot.
+void AddTubeSponge(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, int tubes, float height,
+                   const CoralLook& look, const SandHeight& sand);
 // Sea whips: thin, tall, swaying rods from one foot.
 void AddSeaWhips(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, int count, float height,
                  const CoralLook& look, const SandHeight& sand);

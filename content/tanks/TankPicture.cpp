@@ -1,74 +1,67 @@
 #include "content/tanks/TankPicture.h"
 
-#include "content/common/DdsWriter.h"
-#include "core/Blob.h"
+#include "aquarium/AquariumLighting.h"
+#include "aquarium/TankParams.h"
+#include "aquarium/TankScene.h"
+#include "aquarium/WaterEffects.h"
 #include "core/PathString.h"
+#include "core/UserSettings.h"
 #include "platform/d3d9/test_hooks.h"
+#include "platform/win/crt.h"
 #include "render/DXDeviceList.h"
 #include "render/DeviceCaps.h"
-#include "render/LightHelpers.h"
-#include "render/ModelEffect.h"
+#include "render/FrameTimer.h"
 #include "render/SharedEffect.h"
 #include "render/TextureCache.h"
-#include "render/TextureLoading.h"
 
 #include <algorithm>
-#include <map>
-#include <memory>
+#include <cstddef>
+#include <cstring>
 
 namespace {
 
-// The first light preset: white light, its gradient from (128, 255, 255) at the top to (0, 64, 128).
-constexpr D3DCOLOR kGradientTop = 0xFF80FFFF, kGradientBottom = 0xFF004080;
-
-struct GradientVertex {
-    float x, y, z, rhw;
-    D3DCOLOR colour;
-};
-
-struct Drawable {
-    const DesignModel* model;
-    const DesignObject* object;
-    std::vector<BuiltVertex> vertices;
-    std::vector<uint16_t> indices;
-    std::vector<BuiltSubset> subsets;
-};
-
-struct TranslucentEntry {
-    float depth;
-    const Drawable* drawable;
-    size_t subset;
-};
+// Simulated time before the picture: bubbles have risen, plants have begun to sway.
+constexpr float kSettleSeconds = 4.f, kStep = 1.f / 30.f;
 
 class Renderer {
 public:
-    Renderer(const TankDesign& design, int width, int height) : m_design(design), m_width(width), m_height(height) {}
     ~Renderer();
-    bool Start(const std::string& programFolder, std::string& error);
+    bool Start(const std::string& programFolder, int width, int height, std::string& error);
+    bool Load(const std::string& tank, const TankCameraParams* camera, std::string& error);
     Image Draw();
 
 private:
-    IDirect3DTexture9* Texture(const std::string& name);
-    void DrawSubset(const Drawable& d, const BuiltSubset& s);
+    void SceneStates();
 
-    const TankDesign& m_design;
-    int m_width, m_height;
+    int m_width = 0, m_height = 0;
     IDirect3D9* m_d3d = nullptr;
     IDirect3DDevice9* m_device = nullptr;
     DXDeviceEntry m_entry{};
-    EffectFile m_model;
     PathString m_savedBase;
-    std::map<std::string, IDirect3DTexture9*> m_textures;
+    UserSettings m_settings;
+    TankScene m_scene;
+    TankCamera m_camera;
+    AquariumLighting m_lighting;
+    WaterEffects m_water;
+    bool m_started = false;
 };
 
 Renderer::~Renderer()
 {
-    for (auto& [name, texture] : m_textures)
-        if (texture)
-            texture->Release();
-    m_model.Release();
-    g_SharedEffect.Release();
+    if (m_started) {
+        m_water.InvalidateDeviceObjects();
+        m_water.DeleteDeviceObjects();
+        m_lighting.InvalidateDeviceObjects();
+        m_lighting.DeleteDeviceObjects();
+        m_scene.InvalidateDeviceObjects();
+        m_scene.DeleteDeviceObjects();
+        g_SharedEffect.Release();
+    }
     if (m_device) {
+        m_device->SetTexture(0, nullptr);
+        m_device->SetTexture(1, nullptr);
+        m_device->SetStreamSource(0, nullptr, 0, 0);
+        m_device->SetIndices(nullptr);
         g_TextureCache.OnDestroyDevice();
         g_DeviceList.RemoveAll();
         g_CurrentDevice = nullptr;
@@ -79,13 +72,15 @@ Renderer::~Renderer()
     g_BaseFolder.Set(m_savedBase.path);
 }
 
-bool Renderer::Start(const std::string& programFolder, std::string& error)
+bool Renderer::Start(const std::string& programFolder, int width, int height, std::string& error)
 {
+    m_width = width;
+    m_height = height;
     m_savedBase.Set(g_BaseFolder.path);
     m_d3d = Direct3DCreate9(D3D_SDK_VERSION);
     D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = UINT(m_width);
-    p.BackBufferHeight = UINT(m_height);
+    p.BackBufferWidth = UINT(width);
+    p.BackBufferHeight = UINT(height);
     p.BackBufferFormat = D3DFMT_X8R8G8B8;
     p.BackBufferCount = 1;
     p.SwapEffect = D3DSWAPEFFECT_DISCARD;
@@ -112,134 +107,117 @@ bool Renderer::Start(const std::string& programFolder, std::string& error)
     PathString shared;
     shared.Set(base.path);
     shared.Append("Shader\\Shared");
-    if (!g_SharedEffect.Load(shared.path) || !LoadModelEffect(m_model, "ANModel", false, 0)) {
+    if (!g_SharedEffect.Load(shared.path)) {
         error = "the effects in " + programFolder + "/Shader do not load";
         return false;
+    }
+    m_started = true;
+    m_scene.InitDeviceObjects();
+    m_scene.RestoreDeviceObjects();
+
+    // The settings' defaults: the first light preset, the bubbles and particles as they come.
+    UserSettings* const saved = g_Settings;
+    m_settings.SetDefaults(width, height);
+    g_Settings = saved;
+    m_lighting.Init(&m_settings.lighting);
+    if (FAILED(m_lighting.InitDeviceObjects()) || FAILED(m_lighting.RestoreDeviceObjects(float(width), float(height)))) {
+        error = "the lighting has no device objects";
+        return false;
+    }
+    m_water.ApplySettings(&m_settings.bubbles, &m_settings.particles);
+    m_water.InitDeviceObjects();
+    m_water.RestoreDeviceObjects();
+    return true;
+}
+
+bool Renderer::Load(const std::string& tank, const TankCameraParams* camera, std::string& error)
+{
+    PathString path;
+    path.Set(g_BaseFolder.path);
+    path.Append("Scene\\");
+    path.Append(tank.c_str());
+    if (!m_scene.LoadTank(path.path)) {
+        error = "the tank scene does not load " + tank;
+        return false;
+    }
+    // As the aquarium does after every load.
+    m_camera.SetViewportRect(RECT{0, 0, LONG(m_width), LONG(m_height)});
+    TankCameraParams view;
+    static_assert(sizeof view == offsetof(TankParams, unread36));
+    std::memcpy(&view, &g_TankParams, sizeof view);
+    m_camera.SetupForTank(m_scene.oceanBox, camera ? *camera : view);
+    const D3DXVECTOR3& light = g_TankParams.lightDirection;
+    m_lighting.SetDirection(light.x, light.y, light.z, 1.f);
+    m_scene.RefreshAfterLoad();
+    m_water.SetTankBounds(m_scene.oceanBox.min, m_scene.oceanBox.max, m_scene.bubbleSource);
+    // The same picture every time: the generator seeded, the clock stepped.
+    srand(17);
+    g_FrameTimer.frameTime = kStep;
+    for (float t = 0; t < kSettleSeconds; t += kStep) {
+        m_scene.FrameMove(kStep);
+        m_water.FrameMove(kStep);
+        m_water.SetCausticParameters();
     }
     return true;
 }
 
-IDirect3DTexture9* Renderer::Texture(const std::string& name)
+// The aquarium's scene states (those its saver layer records for every frame).
+void Renderer::SceneStates()
 {
-    auto at = m_textures.find(name);
-    if (at != m_textures.end())
-        return at->second;
-    IDirect3DTexture9* texture = nullptr;
-    if (const DesignTexture* t = m_design.FindTexture(name)) {
-        std::unique_ptr<Blob> dds(MakeDdsTexture(t->image, t->use, t->tiling, t->format));
-        if (dds && FAILED(CreateTextureFromMemory(&texture, 0, 0, dds.get(), nullptr, 0, -1)))
-            texture = nullptr;
-    }
-    m_textures[name] = texture;
-    return texture;
-}
-
-void Renderer::DrawSubset(const Drawable& d, const BuiltSubset& s)
-{
-    const DesignMaterial& material = d.model->materials[size_t(s.material)];
-    D3DXMATRIX inverse;
-    D3DXMatrixInverse(&inverse, nullptr, &d.object->world);
-    g_SharedEffect.SetModelMatrix(d.object->world);
-    g_SharedEffect.SetModelInverse(inverse);
-    ID3DXEffect* effect = m_model.CurrentEffect();
-    effect->SetTexture(m_model.Handle(kModelDiffuseTexture), material.texture.empty() ? nullptr : Texture(material.texture));
-    m_device->SetFVF(MeshBuilder::kFvf);
-    UINT passes = 0;
-    effect->Begin(&passes, D3DXFX_DONOTSAVESTATE);
-    for (UINT pass = 0; pass < passes; ++pass) {
-        effect->BeginPass(pass);
-        m_device->SetRenderState(D3DRS_CULLMODE, material.twoSided ? D3DCULL_NONE : D3DCULL_CCW);
-        m_device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, s.minVertex, s.vertexCount, s.triangleCount,
-                                         d.indices.data() + s.firstIndex, D3DFMT_INDEX16, d.vertices.data(),
-                                         sizeof(BuiltVertex));
-        effect->EndPass();
-    }
-    effect->End();
+    IDirect3DDevice9* d = m_device;
+    d->SetVertexShader(nullptr);
+    d->SetPixelShader(nullptr);
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    d->SetTransform(D3DTS_WORLD, &identity);
+    d->SetRenderState(D3DRS_LIGHTING, FALSE);
+    d->SetRenderState(D3DRS_DITHERENABLE, TRUE);
+    d->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
+    d->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    d->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    d->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    d->SetRenderState(D3DRS_ALPHAREF, 1);
+    d->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    for (DWORD state : {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER, D3DSAMP_MIPFILTER})
+        d->SetSamplerState(0, D3DSAMPLERSTATETYPE(state), D3DTEXF_LINEAR);
+    d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
 }
 
 Image Renderer::Draw()
 {
-    const TankParams& tp = m_design.params;
-    D3DXMATRIX orientation, view, projection;
-    D3DXMatrixRotationYawPitchRoll(&orientation, tp.cameraAngles.y, tp.cameraAngles.x, tp.cameraAngles.z);
-    orientation._41 = tp.homeEye.x;
-    orientation._42 = tp.homeEye.y;
-    orientation._43 = tp.homeEye.z;
-    D3DXMatrixInverse(&view, nullptr, &orientation);
-    D3DXMatrixPerspectiveFovLH(&projection, tp.fieldOfView, float(m_width) / float(m_height), tp.nearClip, tp.farClip);
-    g_SharedEffect.SetCameraMatrices(view, orientation, projection);
-    D3DLIGHT9 light{};
-    InitLight(light, D3DLIGHT_DIRECTIONAL, tp.lightDirection.x, tp.lightDirection.y, tp.lightDirection.z);
-    light.Diffuse = {1, 1, 1, 1};
-    light.Ambient = {0.25f, 0.25f, 0.25f, 1};
-    g_SharedEffect.SetLight(light);
-
+    m_scene.Cull();
     m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.f, 0);
     m_device->BeginScene();
-    // The background gradient, behind everything.
-    const float w = float(m_width), h = float(m_height);
-    const GradientVertex quad[4] = {{-0.5f, -0.5f, 0.999f, 0.001f, kGradientTop},
-                                    {w + 0.5f, -0.5f, 0.999f, 0.001f, kGradientTop},
-                                    {w + 0.5f, h + 0.5f, 0.999f, 0.001f, kGradientBottom},
-                                    {-0.5f, h + 0.5f, 0.999f, 0.001f, kGradientBottom}};
-    m_device->SetRenderState(D3DRS_ZENABLE, FALSE);
-    m_device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    m_device->SetRenderState(D3DRS_LIGHTING, FALSE);
-    m_device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
-    m_device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(GradientVertex));
-    m_device->SetRenderState(D3DRS_ZENABLE, TRUE);
-    m_device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
-
-    std::vector<Drawable> drawables;
-    for (const DesignObject& object : m_design.Objects()) {
-        if (object.type == 4 || object.type == 13)
-            continue;
-        Drawable d{&m_design.Models()[object.model], &object, {}, {}, {}};
-        if (d.model->mesh.Finish(d.vertices, d.indices, d.subsets))
-            drawables.push_back(std::move(d));
+    SceneStates();
+    m_lighting.DrawBackground();
+    IDirect3DTexture9* caustic = m_water.SetCausticParameters();
+    if (g_DeviceCaps.flags & DeviceCaps::kFixedMultitexture)
+        m_device->SetTexture(1, caustic);
+    m_scene.DrawOpaque();
+    m_scene.BeginTranslucentPass();
+    const DynArray<DepthEntry>& entries = m_scene.depthList;
+    for (int i = 0; i + 1 < entries.count; ++i)
+        entries[uint32_t(i)].object->DrawSubsetIfVisible(entries[uint32_t(i)].subset);
+    if (const DepthEntry* last = m_scene.LastDepthEntry()) {
+        // The nearest entry, the front glass, lies over everything.
+        m_device->SetRenderState(D3DRS_ZENABLE, FALSE);
+        last->object->DrawSubsetIfVisible(last->subset);
+        m_device->SetRenderState(D3DRS_ZENABLE, TRUE);
     }
-    // Opaque and cut-out subsets, the alpha test as the scene keeps it.
-    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-    m_device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
-    m_device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-    m_device->SetRenderState(D3DRS_ALPHAREF, 1);
-    std::vector<TranslucentEntry> translucent;
-    for (const Drawable& d : drawables)
-        for (size_t i = 0; i < d.subsets.size(); ++i) {
-            const SurfaceKind kind = d.model->materials[size_t(d.subsets[i].material)].kind;
-            if (kind == SurfaceKind::Opaque || kind == SurfaceKind::CutOut) {
-                DrawSubset(d, d.subsets[i]);
-                continue;
-            }
-            if (kind != SurfaceKind::Glass)
-                continue;
-            // Depth: the largest world z of the subset's vertices.
-            float depth = -1e30f;
-            for (uint32_t k = 0; k < d.subsets[i].triangleCount * 3; ++k) {
-                D3DXVECTOR3 p;
-                D3DXVec3TransformCoord(&p, &d.vertices[d.indices[d.subsets[i].firstIndex + k]].position, &d.object->world);
-                depth = std::max(depth, p.z);
-            }
-            translucent.push_back({depth, &d, i});
-        }
-    std::stable_sort(translucent.begin(), translucent.end(),
-                     [](const TranslucentEntry& a, const TranslucentEntry& b) { return a.depth > b.depth; });
-    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    m_device->SetRenderState(D3DRS_ALPHAREF, 15);
-    for (size_t i = 0; i < translucent.size(); ++i) {
-        if (i + 1 == translucent.size())
-            m_device->SetRenderState(D3DRS_ZENABLE, FALSE);
-        DrawSubset(*translucent[i].drawable, translucent[i].drawable->subsets[translucent[i].subset]);
-    }
-    m_device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    m_scene.DrawLastObjects();
+    m_scene.EndTranslucentPass();
+    SceneStates();
+    m_water.DrawBubbles(false);
     m_device->EndScene();
 
     std::vector<uint32_t> pixels;
-    UINT rw = 0, rh = 0;
+    UINT w = 0, h = 0;
     Image picture;
-    if (!tw::d3d9::ReadBackBuffer(m_device, pixels, rw, rh) || int(rw) != m_width || int(rh) != m_height)
+    if (!tw::d3d9::ReadBackBuffer(m_device, pixels, w, h) || int(w) != m_width || int(h) != m_height)
         return picture;
     picture = Image(m_width, m_height);
     for (size_t i = 0; i < pixels.size(); ++i)
@@ -249,11 +227,11 @@ Image Renderer::Draw()
 
 }  // namespace
 
-Image RenderTankPicture(const TankDesign& design, const std::string& programFolder, int width, int height,
-                        std::string& error)
+Image RenderTankPicture(const std::string& programFolder, const std::string& tank, int width, int height,
+                        const TankCameraParams* camera, std::string& error)
 {
-    Renderer renderer(design, width, height);
-    if (!renderer.Start(programFolder, error))
+    Renderer renderer;
+    if (!renderer.Start(programFolder, width, height, error) || !renderer.Load(tank, camera, error))
         return Image();
     Image picture = renderer.Draw();
     if (picture.Empty())

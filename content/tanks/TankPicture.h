@@ -1,15 +1,19 @@
-// A tank design rendered from its home camera on the headless device, as the tank draws it: the
-// background gradient of the first light preset, the opaque subsets, then the translucent ones far to
-// near with the nearest drawn last without the depth test.
+// A tank as the aquarium shows it, rendered from the archive in the program folder's "Scene\" on the
+// headless device: the tank scene loads it, the tank camera takes its home view, the lighting its light
+// and first preset's gradient, the water effects its caustics and bubbles; after a few seconds of
+// simulated time the frame is drawn in the aquarium's order (background, opaque objects, translucent
+// subsets far to near with the nearest last without the depth test, bubbles). No creatures.
 #pragma once
 
-#include "content/tanks/TankDesign.h"
+#include "content/common/Image.h"
+#include "render/Camera.h"
 
 #include <string>
 
-// programFolder holds "Shader\" with the built effects. Empty on failure, with the reason in error.
-Image RenderTankPicture(const TankDesign& design, const std::string& programFolder, int width, int height,
-                        std::string& error);
+// programFolder holds "Scene\", "Shader\" and, for the caustics and bubbles, "System.vmf". A camera
+// given replaces the tank's home view. Empty on failure, with the reason in error.
+Image RenderTankPicture(const std::string& programFolder, const std::string& tank, int width, int height,
+                        const TankCameraParams* camera, std::string& error);
 
 // The picture box-filtered down by a whole factor in each direction.
 Image ReducePicture(const Image& picture, int factor);

@@ -141,6 +141,11 @@ Image PaintRockSkin(const DisplacedSphere& shape, int width, int height, const R
         const double tone = 0.7 * Fractal3(p.x * 1.6, p.y * 1.6, p.z * 1.6, 3, look.seed);
         const double bands = std::sin(p.y * 9 + 2.0 * Fractal3(p.x * 0.8, p.y * 0.4, p.z * 0.8, 2, look.seed + 1));
         D3DXCOLOR c = Mix(look.dark, look.light, std::clamp(0.6 + 0.28 * tone + look.layers * 0.3 * bands, 0.0, 1.0));
+        // Pores of porous rock.
+        if (look.pores > 0) {
+            const double pore = Fractal3(p.x * 18, p.y * 18, p.z * 18, 2, look.seed + 7);
+            c = Scaled(c, 1 - 0.45 * look.pores * SmoothStep(0.35, 0.5, pore));
+        }
         // Grain at two scales, and a few rounded erosion holes.
         c = Scaled(c, 1 + 0.06 * Fractal3(p.x * 30, p.y * 30, p.z * 30, 2, look.seed + 3) +
                           0.05 * Fractal3(p.x * 90, p.y * 90, p.z * 90, 1, look.seed + 6));
@@ -483,10 +488,13 @@ Image PaintBrainCoral(int width, int height, const D3DXCOLOR& ridge, const D3DXC
     Paint(image, [&](double u, double v) {
         const D3DXVECTOR3 d = Direction(u, v);
         // Meanders: the zero lines of a smooth field, bent by a second one.
-        const double field = Fractal3(d.x * 2.2, d.y * 2.2, d.z * 2.2, 3, seed);
-        const double meander = std::sin(9 * field + 3 * Fractal3(d.x * 1.5, d.y * 1.5, d.z * 1.5, 2, seed + 1));
-        const double groove = 1 - SmoothStep(0.05, 0.35, std::fabs(meander));
+        // Many valleys running side by side along the contours of a smooth field: a labyrinth.
+        const double field = Fractal3(d.x * 1.6, d.y * 1.6, d.z * 1.6, 3, seed) + 0.3 * Fractal3(d.x * 4, d.y * 4, d.z * 4, 2, seed + 1);
+        const double meander = std::sin(2 * kPi * 9 * field);
+        const double groove = 1 - SmoothStep(-0.2, 0.5, meander);
+        const double midline = 1 - SmoothStep(0.0, 0.12, std::fabs(meander + 0.85));
         D3DXCOLOR c = Mix(ridge, valley, groove);
+        c = Mix(c, Scaled(ridge, 1.2), 0.5 * midline);
         c = Scaled(c, 0.9 + 0.15 * Fractal3(d.x * 20, d.y * 20, d.z * 20, 2, seed + 2));
         c = Scaled(c, 0.7 + 0.3 * SmoothStep(-0.3, 0.2, d.y));
         return Opaque(c);

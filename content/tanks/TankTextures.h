@@ -23,6 +23,7 @@ struct RockLook {
     D3DXCOLOR growth;       // what grows on its upper faces (algae, coralline crust)
     float growthAmount = 0.5f;
     float layers = 0.3f;    // strength of the sedimentary bands
+    float pores = 0;        // small holes of porous reef rock
     int seed = 0;
 };
 Image PaintRockSkin(const DisplacedSphere& shape, int width, int height, const RockLook& look);

@@ -11,6 +11,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -22,7 +23,7 @@ using tw::host::WindowEntry;
 constexpr int64_t kResizeQuietNs = 150 * 1000000;  // a user resize ends after this long without a change
 
 Uint32 g_wakeEvent = 0;
-std::thread::id g_loopThread;  // the thread that pumps: its own posts need no wake-up
+std::atomic<std::thread::id> g_loopThread;  // the thread that pumps: its own posts need no wake-up
 DWORD g_lastKeyDown = 0;  // serial of the last key-down, which SDL's text events belong to
 
 struct Sizing {
@@ -53,6 +54,13 @@ MSG Make(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
     return tw::host::MakeMessage(window, message, wparam, lparam);
 }
 
+// A window that takes mouse and key messages: one of this process, not disabled.
+bool TakesInput(HWND window)
+{
+    WindowEntry* entry = Local(window);
+    return entry && !(entry->style & WS_DISABLED);
+}
+
 WPARAM MouseKeys()
 {
     WPARAM keys = 0;
@@ -69,15 +77,11 @@ WPARAM MouseKeys()
     return keys;
 }
 
-// The first visible top-level window of this process: the one a request to quit goes to.
+// The first top-level window of this process: the one a request to quit goes to.
 HWND MainWindow()
 {
-    for (HWND window : tw::host::LocalWindows()) {
-        WindowEntry* entry = Local(window);
-        if (entry && !entry->destroying && (!(entry->style & WS_CHILD) || !tw::host::FindWindowEntry(entry->parent)))
-            return window;
-    }
-    return nullptr;
+    std::vector<HWND> windows = tw::host::LocalTopLevelWindows();
+    return windows.empty() ? nullptr : windows.front();
 }
 
 int VirtualKey(const SDL_Keysym& key, bool* extended)
@@ -173,7 +177,7 @@ void OnKey(const SDL_KeyboardEvent& event)
     int key = GenericKey(specific);
     bool wasDown = tw::host::KeyDown(specific);
     tw::host::SetKeyDown(specific, down);
-    if (!window)
+    if (!TakesInput(window))
         return;
     bool alt = tw::host::KeyDown(VK_MENU);
     bool system = (alt && !tw::host::KeyDown(VK_CONTROL)) || key == VK_F10 || key == VK_MENU;
@@ -199,7 +203,7 @@ void OnButton(const SDL_MouseButtonEvent& event)
     }
     tw::host::SetKeyDown(key, down);
     WindowEntry* entry = Local(window);
-    if (!entry)
+    if (!TakesInput(window))
         return;
     UINT message = base + (down ? 0 : 1);
     // Every second click of a quick series is a double click when the class asks for them.
@@ -284,6 +288,7 @@ void OnWindowEvent(const SDL_WindowEvent& event)
         }
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+        tw::host::NoteFocus(window, true);
         SetForegroundWindow(window);
         SendMessageA(window, WM_ACTIVATEAPP, TRUE, 0);
         if (Local(window))
@@ -292,6 +297,7 @@ void OnWindowEvent(const SDL_WindowEvent& event)
             SendMessageA(window, WM_SETFOCUS, 0, 0);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
+        tw::host::NoteFocus(window, false);
         SendMessageA(window, WM_ACTIVATE, WA_INACTIVE, 0);
         if (Local(window))
             SendMessageA(window, WM_ACTIVATEAPP, FALSE, 0);
@@ -325,7 +331,7 @@ void Translate(const SDL_Event& event)
             tw::host::AttachText(g_lastKeyDown, event.text.text);
         break;
     case SDL_MOUSEMOTION:
-        if (HWND window = tw::host::WindowOfSdlWindow(event.motion.windowID))
+        if (HWND window = tw::host::WindowOfSdlWindow(event.motion.windowID); TakesInput(window))
             tw::host::QueueInput(Make(window, WM_MOUSEMOVE, MouseKeys(), MAKELPARAM(event.motion.x, event.motion.y)));
         break;
     case SDL_MOUSEBUTTONDOWN:
@@ -333,7 +339,7 @@ void Translate(const SDL_Event& event)
         OnButton(event.button);
         break;
     case SDL_MOUSEWHEEL:
-        if (HWND window = tw::host::WindowOfSdlWindow(event.wheel.windowID)) {
+        if (HWND window = tw::host::WindowOfSdlWindow(event.wheel.windowID); TakesInput(window)) {
             float steps = event.wheel.preciseY;
             if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
                 steps = -steps;
@@ -381,6 +387,7 @@ void PumpHostEvents()
     std::erase_if(g_sizing, [](const auto& item) { return !Local(item.first); });
     EndQuietResizes();
     PumpForeignParents();
+    PumpDisplayChanges();
 }
 
 void WaitHostEvents(int milliseconds)
@@ -394,11 +401,17 @@ void WaitHostEvents(int milliseconds)
 
 void WakeHostWait()
 {
-    if (!SDL_WasInit(SDL_INIT_EVENTS) || !g_wakeEvent || std::this_thread::get_id() == g_loopThread)
+    if (!SDL_WasInit(SDL_INIT_EVENTS) || !g_wakeEvent || std::this_thread::get_id() == g_loopThread.load())
         return;
     SDL_Event event{};
     event.type = g_wakeEvent;
     SDL_PushEvent(&event);
+}
+
+bool OnLoopThread()
+{
+    std::thread::id loop = g_loopThread.load();
+    return loop == std::thread::id() || loop == std::this_thread::get_id();
 }
 
 int HostEventDeadline()

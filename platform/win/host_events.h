@@ -26,6 +26,8 @@ void PumpHostEvents();
 void WaitHostEvents(int milliseconds);
 // Ends a WaitHostEvents early; callable from any thread.
 void WakeHostWait();
+// Whether this is the thread that pumps the host's events (true before any pump).
+bool OnLoopThread();
 // Milliseconds until the source has a message to make without an event (a resize ending), else -1.
 int HostEventDeadline();
 

@@ -26,6 +26,13 @@ bool IsEchoOfOwnResize(HWND window, int width, int height);
 bool ForeignWindowSize(HWND foreign, SIZE* size);
 // Follows the foreign parents' sizes and destroys the windows whose parent is gone.
 void PumpForeignParents();
+// Asks the host to give the window's host window (an embedded one too) the keyboard focus.
+void FocusHostWindow(HWND window);
+// The host's focus moved to (gained) or away from the window.
+void NoteFocus(HWND window, bool gained);
+// Sends WM_DISPLAYCHANGE to the top-level windows when the primary display's size or depth changed since
+// the last call (the first call only notes them).
+void PumpDisplayChanges();
 // Takes every host window out of full screen and off the top, so that a message box shows in front.
 void LeaveFullScreenForBox();
 

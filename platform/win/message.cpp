@@ -10,6 +10,7 @@
 #include "platform/win/window_table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -292,7 +293,7 @@ LRESULT DispatchMessageA(const MSG* message)
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    if (window && !IsLocalWindow(window)) {
+    if (window && !tw::host::IsLocalWindowHandle(window)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
@@ -348,13 +349,22 @@ BOOL KillTimer(HWND window, UINT_PTR id)
 namespace tw::host {
 MSG MakeMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
+    // The host's pointer is read on the window's thread only; a post from another thread carries the
+    // position read last.
+    static std::atomic<uint64_t> lastPointer{0};
     MSG made{};
     made.hwnd = window;
     made.message = message;
     made.wParam = wparam;
     made.lParam = lparam;
     made.time = timeGetTime();
-    GetCursorPos(&made.pt);
+    if (OnLoopThread()) {
+        GetCursorPos(&made.pt);
+        lastPointer = (uint64_t(uint32_t(made.pt.x)) << 32) | uint32_t(made.pt.y);
+    } else {
+        uint64_t last = lastPointer;
+        made.pt = {LONG(int32_t(last >> 32)), LONG(int32_t(uint32_t(last)))};
+    }
     return made;
 }
 

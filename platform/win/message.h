@@ -36,6 +36,7 @@ typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define WM_ACTIVATEAPP 0x001C
 #define WM_SETCURSOR 0x0020
 #define WM_GETMINMAXINFO 0x0024
+#define WM_INPUTLANGCHANGE 0x0051
 #define WM_CONTEXTMENU 0x007B
 #define WM_DISPLAYCHANGE 0x007E
 #define WM_NCHITTEST 0x0084
@@ -45,6 +46,9 @@ typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define WM_SYSKEYDOWN 0x0104
 #define WM_SYSKEYUP 0x0105
 #define WM_SYSCHAR 0x0106
+#define WM_IME_STARTCOMPOSITION 0x010D
+#define WM_IME_ENDCOMPOSITION 0x010E
+#define WM_IME_COMPOSITION 0x010F
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
 #define WM_TIMER 0x0113
@@ -65,6 +69,8 @@ typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define WM_POWERBROADCAST 0x0218
 #define WM_ENTERSIZEMOVE 0x0231
 #define WM_EXITSIZEMOVE 0x0232
+#define WM_IME_SETCONTEXT 0x0281
+#define WM_IME_NOTIFY 0x0282
 
 // WM_SIZE types.
 #define SIZE_RESTORED 0
@@ -96,8 +102,10 @@ typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define SC_RESTORE 0xF120
 #define SC_SCREENSAVE 0xF140
 #define SC_MONITORPOWER 0xF170
-// WM_POWERBROADCAST events.
+// WM_POWERBROADCAST events. PBT_APMSUSPEND reaches the top-level windows only through
+// tw::test::SimulateSuspend: the session's sleep signal comes over D-Bus, which the layer does not use.
 #define PBT_APMQUERYSUSPEND 0x0000
+#define PBT_APMSUSPEND 0x0004
 #define PBT_APMRESUMESUSPEND 0x0007
 
 // A null window takes messages of every window and the thread's own; both bounds 0 take every number.
@@ -112,7 +120,8 @@ BOOL WaitMessage();
 BOOL TranslateMessage(const MSG* message);
 // Calls the window's procedure; a WM_TIMER of a timer with a procedure calls that procedure instead.
 LRESULT DispatchMessageA(const MSG* message);
-// A null window posts to the thread. Fails for windows of other processes and unknown handles.
+// A null window posts to the thread. Fails for windows of other processes and unknown handles. Safe from
+// any thread: the window is looked up under the window table's lock.
 BOOL PostMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 void PostQuitMessage(int exitCode);
 

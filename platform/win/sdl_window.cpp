@@ -7,6 +7,7 @@
 #include "platform/win/window_table.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -43,12 +44,26 @@ WindowEntry* Local(HWND window)
     return entry && !entry->remote ? entry : nullptr;
 }
 
-// The layer's own connection to the X server, for the foreign windows; null without one.
+bool g_xOpened = false;  // the connection below was asked for, so its events are read as the loop pumps
+
+// The layer's own connection to the X server, for the foreign windows and the root window's size; null
+// without one.
 Display* XConnection()
 {
     static Display* display = XOpenDisplay(nullptr);
+    g_xOpened = true;
     return display;
 }
+
+// The primary display as WM_DISPLAYCHANGE describes it.
+struct DesktopMode {
+    int width = 0, height = 0, bits = 0;
+    bool operator==(const DesktopMode&) const = default;
+};
+DesktopMode g_desktop;
+bool g_desktopKnown = false;
+// On X11 the root window's size, followed through its ConfigureNotify: SDL keeps the size it saw at start.
+int g_rootWidth = 0, g_rootHeight = 0;
 
 int g_xError = 0;
 int RecordXError(Display*, XErrorEvent* event)
@@ -193,6 +208,16 @@ bool CreateForeignChild(HWND window, WindowEntry& entry, HostWindow& host)
         XDestroyWindow(display, child);
         XSync(display, False);
         return false;
+    }
+    // SDL hears of a window it was handed only what its own connection asks for: the input and the focus
+    // (the structure, which the parent decides, is followed on the layer's connection).
+    SDL_SysWMinfo system;
+    SDL_VERSION(&system.version);
+    if (SDL_GetWindowWMInfo(sdl, &system) && system.subsystem == SDL_SYSWM_X11) {
+        XSelectInput(system.info.x11.display, child,
+                     FocusChangeMask | EnterWindowMask | LeaveWindowMask | ExposureMask | ButtonPressMask |
+                         ButtonReleaseMask | PointerMotionMask | KeyPressMask | KeyReleaseMask);
+        XFlush(system.info.x11.display);
     }
     host.sdl = sdl;
     host.x11Child = child;
@@ -392,16 +417,18 @@ bool ForeignWindowSize(HWND foreign, SIZE* size)
 
 void PumpForeignParents()
 {
-    Display* display = nullptr;
-    for (const auto& [window, host] : Hosts())
-        if (host.x11Child)
-            display = XConnection();
+    Display* display = g_xOpened ? XConnection() : nullptr;
     if (!display)
         return;
     std::vector<HWND> orphans;
     while (XPending(display)) {
         XEvent event{};
         XNextEvent(display, &event);
+        if (event.type == ConfigureNotify && event.xconfigure.window == DefaultRootWindow(display)) {
+            g_rootWidth = event.xconfigure.width;
+            g_rootHeight = event.xconfigure.height;
+            continue;
+        }
         for (auto& [window, host] : Hosts()) {
             if (!host.x11Child)
                 continue;
@@ -429,6 +456,40 @@ void PumpForeignParents()
     // As with a parent destroyed on Windows: the window is destroyed, without being asked to close.
     for (HWND window : orphans)
         DestroyWindow(window);
+}
+
+void FocusHostWindow(HWND window)
+{
+    if (SDL_Window* sdl = SdlWindowOf(window))
+        SDL_SetWindowInputFocus(sdl);
+}
+
+void PumpDisplayChanges()
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO) || Hosts().empty())
+        return;
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0)
+        return;
+    if (IsX11Driver() && !g_rootWidth)
+        if (Display* display = XConnection()) {
+            ::Window root = DefaultRootWindow(display);
+            XSelectInput(display, root, StructureNotifyMask);
+            XWindowAttributes attributes{};
+            XGetWindowAttributes(display, root, &attributes);
+            g_rootWidth = attributes.width;
+            g_rootHeight = attributes.height;
+        }
+    DesktopMode now{g_rootWidth ? g_rootWidth : mode.w, g_rootWidth ? g_rootHeight : mode.h,
+                    int(SDL_BITSPERPIXEL(mode.format))};
+    bool changed = g_desktopKnown && !(now == g_desktop);
+    g_desktop = now;
+    g_desktopKnown = true;
+    if (!changed)
+        return;
+    for (HWND window : LocalTopLevelWindows())
+        if (Local(window))
+            SendMessageA(window, WM_DISPLAYCHANGE, WPARAM(now.bits), MAKELPARAM(now.width, now.height));
 }
 
 void LeaveFullScreenForBox()

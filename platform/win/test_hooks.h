@@ -42,4 +42,7 @@ struct MessageBoxCall {
 using MessageBoxHook = std::function<int(const MessageBoxCall&)>;
 void SetMessageBoxHook(MessageBoxHook hook);
 
+// The session is about to sleep: WM_POWERBROADCAST (PBT_APMSUSPEND) is posted to every top-level window.
+void SimulateSuspend();
+
 }  // namespace tw::test

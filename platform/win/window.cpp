@@ -8,6 +8,7 @@
 #include "platform/win/host_sdl_window.h"
 #include "platform/win/keys.h"
 #include "platform/win/message.h"
+#include "platform/win/test_hooks.h"
 #include "platform/win/window_table.h"
 
 #include <unistd.h>
@@ -37,6 +38,7 @@ std::map<std::string, WindowClass>& Classes()
 }
 
 HWND g_foreground = nullptr;
+HWND g_focus = nullptr;  // the window that last asked for or gained the keyboard focus
 
 std::string Lower(const char* text)
 {
@@ -309,6 +311,8 @@ BOOL DestroyWindow(HWND window)
     }
     if (g_foreground == window)
         g_foreground = nullptr;
+    if (g_focus == window)
+        g_focus = nullptr;
     tw::host::DestroyHostWindow(window);
     tw::host::ForgetWindowMessages(window);
     tw::host::RemoveWindowEntry(window);
@@ -512,6 +516,42 @@ BOOL SetForegroundWindow(HWND window)
 
 HWND GetForegroundWindow() { return IsLocal(g_foreground) ? g_foreground : nullptr; }
 
+BOOL EnableWindow(HWND window, BOOL enable)
+{
+    WindowEntry* entry = Local(window);
+    if (!entry)
+        return FALSE;
+    BOOL wasDisabled = (entry->style & WS_DISABLED) ? TRUE : FALSE;
+    entry->style = enable ? (entry->style & ~WS_DISABLED) : (entry->style | WS_DISABLED);
+    return wasDisabled;
+}
+
+BOOL IsWindowEnabled(HWND window)
+{
+    WindowEntry* entry = Local(window);
+    return entry && !(entry->style & WS_DISABLED) ? TRUE : FALSE;
+}
+
+HWND SetActiveWindow(HWND window)
+{
+    WindowEntry* entry = Local(window);
+    if (!entry || (entry->style & WS_CHILD))
+        return nullptr;
+    HWND previous = GetForegroundWindow();
+    SetForegroundWindow(window);
+    return previous;
+}
+
+HWND SetFocus(HWND window)
+{
+    if (!IsLocal(window))
+        return nullptr;
+    HWND previous = IsLocal(g_focus) ? g_focus : nullptr;
+    g_focus = window;
+    tw::host::FocusHostWindow(window);
+    return previous;
+}
+
 BOOL ShowWindow(HWND window, int command)
 {
     WindowEntry* entry = Local(window);
@@ -585,7 +625,23 @@ DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId)
     return thread;
 }
 
+namespace tw::test {
+void SimulateSuspend()
+{
+    for (HWND window : tw::host::LocalTopLevelWindows())
+        PostMessageA(window, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+}
+}  // namespace tw::test
+
 namespace tw::host {
+void NoteFocus(HWND window, bool gained)
+{
+    if (gained)
+        g_focus = window;
+    else if (g_focus == window)
+        g_focus = nullptr;
+}
+
 wire::InstanceInfo DescribeLocalWindows()
 {
     wire::InstanceInfo info;

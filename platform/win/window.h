@@ -108,6 +108,15 @@ BOOL SetForegroundWindow(HWND window);
 HWND GetForegroundWindow();
 // Returns whether the window was visible before.
 BOOL ShowWindow(HWND window, int command);
+// A disabled window (WS_DISABLED) gets no mouse or key messages. Returns whether it was disabled before.
+BOOL EnableWindow(HWND window, BOOL enable);
+BOOL IsWindowEnabled(HWND window);
+// Only this process's top-level windows can be activated: one becomes the foreground window; the result
+// is the previous one, or null (also for another program's window, which is left alone).
+HWND SetActiveWindow(HWND window);
+// Asks the host for the keyboard focus for the window (an embedded one too); the WM_SETFOCUS and
+// WM_KILLFOCUS follow from the host's focus events. Returns the window that had the focus, else null.
+HWND SetFocus(HWND window);
 DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId);
 
 // Geometry. A top-level window's rectangle is in screen coordinates and includes its frame; the frame is
@@ -161,6 +170,8 @@ LONG_PTR GetWindowLongPtrA(HWND window, int index);
 LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
 // GCL_HCURSOR only: the class cursor of a window of this process (cursor handles fit 32 bits here).
 DWORD GetClassLongA(HWND window, int index);
+// WM_DISPLAYCHANGE (bits per pixel, MAKELPARAM(width, height)) is sent to the top-level windows when the
+// primary display's size or depth changes (compared as the loop pumps: SDL reports no such event).
 // The desktop: a window number of its own whose client area is the primary display.
 HWND GetDesktopWindow();
 BOOL IsWindowVisible(HWND window);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 
 namespace tw::host {
 namespace {
@@ -9,6 +10,7 @@ constexpr uint64_t kFirstHandle = uint64_t(1) << 32;
 static_assert(sizeof(HWND) == 8, "window handles carry 64-bit values");
 
 struct Table {
+    std::mutex mutex;  // held while entries are added or removed, and by lookups from other threads
     uint64_t next = kFirstHandle;
     std::map<uint64_t, WindowEntry> entries;  // ordered by handle, so by creation
 };
@@ -26,6 +28,7 @@ HWND Handle(uint64_t key) { return reinterpret_cast<HWND>(key); }
 HWND AddLocalWindow(WindowEntry entry)
 {
     Table& table = TheTable();
+    std::lock_guard<std::mutex> lock(table.mutex);
     uint64_t key = table.next++;
     entry.remote = false;
     table.entries.emplace(key, std::move(entry));
@@ -39,7 +42,20 @@ WindowEntry* FindWindowEntry(HWND window)
     return found == table.entries.end() ? nullptr : &found->second;
 }
 
-void RemoveWindowEntry(HWND window) { TheTable().entries.erase(Key(window)); }
+bool IsLocalWindowHandle(HWND window)
+{
+    Table& table = TheTable();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    auto found = table.entries.find(Key(window));
+    return found != table.entries.end() && !found->second.remote;
+}
+
+void RemoveWindowEntry(HWND window)
+{
+    Table& table = TheTable();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    table.entries.erase(Key(window));
+}
 
 std::vector<HWND> LocalWindows()
 {
@@ -47,6 +63,17 @@ std::vector<HWND> LocalWindows()
     for (const auto& [key, entry] : TheTable().entries)
         if (!entry.remote)
             windows.push_back(Handle(key));
+    return windows;
+}
+
+std::vector<HWND> LocalTopLevelWindows()
+{
+    std::vector<HWND> windows;
+    for (HWND window : LocalWindows()) {
+        const WindowEntry& entry = *FindWindowEntry(window);
+        if (!entry.destroying && (!(entry.style & WS_CHILD) || !FindWindowEntry(entry.parent)))
+            windows.push_back(window);
+    }
     return windows;
 }
 
@@ -60,6 +87,7 @@ HWND ProxyFor(uint32_t pid, uint64_t remoteHandle)
     proxy.remote = true;
     proxy.pid = pid;
     proxy.remoteHandle = remoteHandle;
+    std::lock_guard<std::mutex> lock(table.mutex);
     uint64_t key = table.next++;
     table.entries.emplace(key, proxy);
     return Handle(key);
@@ -67,7 +95,9 @@ HWND ProxyFor(uint32_t pid, uint64_t remoteHandle)
 
 void PruneProxies(uint32_t pid, const std::vector<uint64_t>& listed)
 {
-    std::erase_if(TheTable().entries, [&](const auto& item) {
+    Table& table = TheTable();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    std::erase_if(table.entries, [&](const auto& item) {
         const WindowEntry& entry = item.second;
         return entry.remote && entry.pid == pid &&
                std::find(listed.begin(), listed.end(), entry.remoteHandle) == listed.end();

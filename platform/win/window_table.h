@@ -43,12 +43,18 @@ struct WindowEntry {
     uint64_t remoteHandle = 0;
 };
 
+// Entries are made and removed on the window's thread, under a lock; lookups on that thread need none.
 HWND AddLocalWindow(WindowEntry entry);
 // Null for a handle that names no entry (never made, destroyed, or another program's window number).
 WindowEntry* FindWindowEntry(HWND window);
+// Whether the handle names a window of this process; callable from any thread.
+bool IsLocalWindowHandle(HWND window);
 void RemoveWindowEntry(HWND window);
 // This process's windows, in the order they were made.
 std::vector<HWND> LocalWindows();
+// Those that are not being destroyed and have no parent here (a child of another program's window
+// counts): the windows that system-wide messages go to.
+std::vector<HWND> LocalTopLevelWindows();
 // The proxy for a window of instance pid, made on first sight.
 HWND ProxyFor(uint32_t pid, uint64_t remoteHandle);
 // Forgets the proxies of instance pid except those still listed.

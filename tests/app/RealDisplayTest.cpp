@@ -25,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,43 +99,47 @@ protected:
     ScopedVariable m_leaks{"LSAN_OPTIONS", ProgramLeakOptions(m_temp)};
 };
 
-// What the loop did while the test drove it from a timer of its own.
+// Runs the application's loop with a timer of the test's own that calls step every 20 ms with the seconds
+// since the start. A loop that has not ended after that many milliseconds (it let no timer through, or
+// nothing closed the window) is ended from outside; the result says whether it ended by itself.
+bool RunDriven(CountingApp& app, int ms, std::function<void(double seconds)> step)
+{
+    static std::function<void(double)> s_step;
+    static std::chrono::steady_clock::time_point s_start;
+    s_step = std::move(step);
+    s_start = std::chrono::steady_clock::now();
+    UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+        s_step(std::chrono::duration<double>(std::chrono::steady_clock::now() - s_start).count());
+    });
+    std::atomic<bool> ended{false};
+    std::atomic<bool> forced{false};
+    HWND window = app.MainWindow();
+    std::thread watchdog([&] {
+        for (int waited = 0; waited < ms && !ended; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!ended) {
+            forced = true;
+            PostMessageA(window, WM_CLOSE, 0, 0);
+        }
+    });
+    app.RunSaver();
+    ended = true;
+    watchdog.join();
+    KillTimer(nullptr, timer);
+    s_step = nullptr;
+    return !forced;
+}
+
+// What the loop did while the test drove it.
 struct Drive {
-    const VirtualServer* server = nullptr;
-    CountingApp* app = nullptr;
-    std::chrono::steady_clock::time_point start;
     int ticks = 0;
     int framesIdle = -1;        // frames when the idle half ended
     size_t movesBefore = 0;     // pointer messages before the first real motion
     std::vector<POINT> moved;   // where the real motions went
     bool closed = false;
 };
-Drive g_drive;
 
 constexpr POINT kMotions[] = {{100, 100}, {220, 140}, {340, 260}, {460, 300}, {580, 420}};
-
-// Half a second idle, then one real motion every 100 ms, then a close request.
-void CALLBACK DriveStep(HWND, UINT, UINT_PTR, DWORD)
-{
-    Drive& d = g_drive;
-    ++d.ticks;
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - d.start).count();
-    if (seconds < 0.5 || d.closed)
-        return;
-    if (d.framesIdle < 0) {
-        d.framesIdle = d.app->frames;
-        d.movesBefore = d.app->moves.size();
-    }
-    size_t next = size_t((seconds - 0.5) / 0.1);
-    if (d.moved.size() < std::size(kMotions) && next >= d.moved.size()) {
-        POINT to = kMotions[d.moved.size()];
-        d.server->MovePointer(to.x, to.y);
-        d.moved.push_back(to);
-    } else if (d.moved.size() == std::size(kMotions) && seconds > 0.5 + 0.1 * double(std::size(kMotions)) + 0.3) {
-        d.closed = true;
-        PostMessageA(d.app->MainWindow(), WM_CLOSE, 0, 0);
-    }
-}
 }  // namespace
 
 TEST_F(RealDisplay, FullScreenRendersAndRunsTimersWithThePointerIdleAndMoving)
@@ -153,39 +158,40 @@ TEST_F(RealDisplay, FullScreenRendersAndRunsTimersWithThePointerIdleAndMoving)
         CountingApp app;
         ASSERT_TRUE(app.Start(nullptr)) << c.what;
         EXPECT_EQ(app.m_windowed, 0) << c.what;
-        g_drive = Drive{};
-        g_drive.server = &m_server;
-        g_drive.app = &app;
-        g_drive.start = std::chrono::steady_clock::now();
-        UINT_PTR timer = SetTimer(nullptr, 0, 20, DriveStep);
-        // A loop that never lets the timer through is ended from outside, so that the test reports it.
-        std::atomic<bool> ended{false};
-        HWND window = app.MainWindow();
-        std::thread watchdog([&] {
-            for (int i = 0; i < 100 && !ended; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (!ended)
-                PostMessageA(window, WM_CLOSE, 0, 0);
+        // Half a second idle, then one real motion every 100 ms, then a close request.
+        Drive d;
+        RunDriven(app, 5000, [&](double seconds) {
+            ++d.ticks;
+            if (seconds < 0.5 || d.closed)
+                return;
+            if (d.framesIdle < 0) {
+                d.framesIdle = app.frames;
+                d.movesBefore = app.moves.size();
+            }
+            size_t next = size_t((seconds - 0.5) / 0.1);
+            if (d.moved.size() < std::size(kMotions) && next >= d.moved.size()) {
+                POINT to = kMotions[d.moved.size()];
+                m_server.MovePointer(to.x, to.y);
+                d.moved.push_back(to);
+            } else if (d.moved.size() == std::size(kMotions) && seconds > 0.5 + 0.1 * double(d.moved.size()) + 0.3) {
+                d.closed = true;
+                PostMessageA(app.MainWindow(), WM_CLOSE, 0, 0);
+            }
         });
-        app.RunSaver();
-        ended = true;
-        watchdog.join();
-        KillTimer(nullptr, timer);
-
-        EXPECT_TRUE(g_drive.closed) << c.what << ": the loop never let the test's timer through";
-        EXPECT_GE(g_drive.ticks, 20) << c.what;
-        EXPECT_GE(g_drive.framesIdle, 10) << c.what << ": frames with the pointer idle";
-        EXPECT_GE(app.frames - g_drive.framesIdle, 10) << c.what << ": frames with the pointer moving";
+        EXPECT_TRUE(d.closed) << c.what << ": the loop never let the test's timer through";
+        EXPECT_GE(d.ticks, 20) << c.what;
+        EXPECT_GE(d.framesIdle, 10) << c.what << ": frames with the pointer idle";
+        EXPECT_GE(app.frames - d.framesIdle, 10) << c.what << ": frames with the pointer moving";
         // Before any real motion: the window appearing under the pointer, and start-up putting the pointer at
         // the centre, as on Windows.
-        ASSERT_GE(g_drive.movesBefore, 1u) << c.what;
-        EXPECT_LE(g_drive.movesBefore, 2u) << c.what;
-        EXPECT_EQ(app.moves[g_drive.movesBefore - 1].x, 400) << c.what;
-        EXPECT_EQ(app.moves[g_drive.movesBefore - 1].y, 300) << c.what;
-        ASSERT_EQ(app.moves.size() - g_drive.movesBefore, g_drive.moved.size()) << c.what;
-        for (size_t i = 0; i < g_drive.moved.size(); ++i) {
-            EXPECT_EQ(app.moves[g_drive.movesBefore + i].x, g_drive.moved[i].x) << c.what << " " << i;
-            EXPECT_EQ(app.moves[g_drive.movesBefore + i].y, g_drive.moved[i].y) << c.what << " " << i;
+        ASSERT_GE(d.movesBefore, 1u) << c.what;
+        EXPECT_LE(d.movesBefore, 2u) << c.what;
+        EXPECT_EQ(app.moves[d.movesBefore - 1].x, 400) << c.what;
+        EXPECT_EQ(app.moves[d.movesBefore - 1].y, 300) << c.what;
+        ASSERT_EQ(app.moves.size() - d.movesBefore, d.moved.size()) << c.what;
+        for (size_t i = 0; i < d.moved.size(); ++i) {
+            EXPECT_EQ(app.moves[d.movesBefore + i].x, d.moved[i].x) << c.what << " " << i;
+            EXPECT_EQ(app.moves[d.movesBefore + i].y, d.moved[i].y) << c.what << " " << i;
         }
     }
 }
@@ -230,44 +236,6 @@ TEST_F(RealDisplay, APreviewOrDesktopWhoseHostGoesAwayEndsCleanly)
     sem_unlink(semaphoreName.c_str());
 }
 
-namespace {
-// Runs the application's loop; from a timer, the keys (each with Alt) are pressed once the window is up.
-// False when the loop had to be ended from outside after that many milliseconds.
-bool RunPressingKeys(CountingApp& app, const VirtualServer& server, std::initializer_list<KeySym> keys, int ms)
-{
-    static const VirtualServer* s_server;
-    static std::vector<KeySym> s_keys;
-    static int s_ticks;
-    s_server = &server;
-    s_keys = keys;
-    s_ticks = 0;
-    UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
-        // The keys go to the window under the pointer.
-        if (++s_ticks == 4)
-            s_server->MovePointer(50, 50);
-        if (s_ticks == 8)
-            for (KeySym key : s_keys)
-                s_server->PressKeys({XK_Alt_L, key});
-    });
-    std::atomic<bool> ended{false};
-    std::atomic<bool> forced{false};
-    HWND window = app.MainWindow();
-    std::thread watchdog([&] {
-        for (int i = 0; i < ms / 50 && !ended; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (!ended) {
-            forced = true;
-            PostMessageA(window, WM_CLOSE, 0, 0);
-        }
-    });
-    app.RunSaver();
-    ended = true;
-    watchdog.join();
-    KillTimer(nullptr, timer);
-    return !forced;
-}
-}  // namespace
-
 TEST_F(RealDisplay, AltF4ClosesAProgramWindowAndTheConfigurationsFullScreenIsKept)
 {
     ASSERT_TRUE(SaveSettingsForHome(m_temp / "home", true, 40, 30, 480, 270));
@@ -301,9 +269,17 @@ TEST_F(RealDisplay, AltF4ClosesAProgramWindowAndTheConfigurationsFullScreenIsKep
             EXPECT_EQ(origin.x, 40 - frame.left) << c.what;
             EXPECT_EQ(origin.y, 30 - frame.top) << c.what;
             // A windowed Program window closes on Alt+F4.
-            EXPECT_TRUE(RunPressingKeys(app, m_server, {XK_F4}, 3000)) << c.what << ": Alt+F4 did not close it";
+            // The keys go to the window under the pointer.
+            bool pressed = false;
+            EXPECT_TRUE(RunDriven(app, 3000, [&](double seconds) {
+                if (seconds > 0.2 && !pressed) {
+                    pressed = true;
+                    m_server.MovePointer(50, 50);
+                    m_server.PressKeys({XK_Alt_L, XK_F4});
+                }
+            })) << c.what << ": Alt+F4 did not close it";
         } else {
-            EXPECT_FALSE(RunPressingKeys(app, m_server, {}, 600)) << c.what;
+            EXPECT_FALSE(RunDriven(app, 600, [](double) {})) << c.what;
         }
     }
 }
@@ -381,4 +357,80 @@ TEST(EightBitDisplay, SaysItCannotFindACompatibleDevice)
             << mode;
     }
     tw::test::SetMessageBoxHook(nullptr);
+}
+
+namespace {
+// The application that notes the display changes it is told of.
+class DisplayApp : public CountingApp {
+public:
+    LRESULT MsgProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override
+    {
+        if (message == WM_DISPLAYCHANGE)
+            displayChanges.push_back({int(LOWORD(lparam)), int(HIWORD(lparam))});
+        return CountingApp::MsgProc(window, message, wparam, lparam);
+    }
+    std::vector<std::pair<int, int>> displayChanges;
+};
+
+}  // namespace
+
+TEST_F(RealDisplay, ASuspendClosesTheProgram)
+{
+    ASSERT_TRUE(SaveSettingsForHome(m_temp / "home", true, 40, 30, 480, 270));
+    for (const char* mode : {"/S", "/s"}) {
+        SetTestCommandLine({"Tidewren.scr", mode});
+        CountingApp app;
+        ASSERT_TRUE(app.Start(nullptr)) << mode;
+        bool suspended = false;
+        EXPECT_TRUE(RunDriven(app, 3000, [&](double seconds) {
+            if (seconds > 0.25 && !suspended) {
+                suspended = true;
+                tw::test::SimulateSuspend();
+            }
+        })) << mode;
+    }
+}
+
+TEST_F(RealDisplay, ADisplayChangeClosesADesktopWindowAndLeavesAProgramWindowOpen)
+{
+    ASSERT_TRUE(SaveSettingsForHome(m_temp / "home", true, 40, 30, 480, 270));
+    char host[32];
+    std::snprintf(host, sizeof host, "0x%lx", m_server.CreateWindow(640, 360));
+    struct Case {
+        std::vector<std::string> words;
+        bool closes;
+        int width, height;
+    };
+    const Case cases[] = {
+        {{"Tidewren.scr", "/S"}, false, 640, 480},
+        {{"Tidewren.scr", "/d", host}, true, 720, 540},
+    };
+    for (const Case& c : cases) {
+        SetTestCommandLine(c.words);
+        DisplayApp app;
+        ASSERT_TRUE(app.Start(nullptr)) << c.words[1];
+        bool changed = false;
+        EXPECT_EQ(RunDriven(app, 1500, [&](double seconds) {
+            if (seconds > 0.25 && !changed) {
+                changed = true;
+                EXPECT_TRUE(m_server.SetScreenSize(c.width, c.height));
+            }
+        }), c.closes) << c.words[1];
+        // The test's server passes through its largest size on the way, which the loop may see too.
+        ASSERT_FALSE(app.displayChanges.empty()) << c.words[1];
+        EXPECT_EQ(app.displayChanges.back(), std::make_pair(c.width, c.height)) << c.words[1];
+    }
+}
+
+TEST_F(RealDisplay, ACloseRequestFromAnotherProcessClosesTheProgram)
+{
+    StandInProcess program;
+    std::string line;
+    ASSERT_TRUE(StartProgram(program, {"/S"}, &line));
+    HWND found = FindAndActivateWindow("Marelune Tidewren Class", "Marelune Tidewren Demo", false);
+    ASSERT_NE(found, nullptr) << line;
+    SendMessageA(found, WM_APP_CLOSE, 0, 0);
+    // The request returned once handled: the window is gone already.
+    EXPECT_FALSE(IsWindow(found));
+    EXPECT_EQ(program.Wait(5000), 0);
 }

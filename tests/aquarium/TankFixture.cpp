@@ -9,6 +9,13 @@
 
 namespace tw::test {
 
+D3DXMATRIX At(float x, float y, float z)
+{
+    D3DXMATRIX m;
+    D3DXMatrixTranslation(&m, x, y, z);
+    return m;
+}
+
 ModelNode BoxModel(const D3DXVECTOR3& min, const D3DXVECTOR3& max)
 {
     ModelNode node;

@@ -32,6 +32,8 @@ struct TankSpec {
     std::optional<std::vector<BoxSpec>> boxes;
 };
 
+// A placement at (x, y, z).
+D3DXMATRIX At(float x, float y, float z);
 // A box of opaque faces, one subset, white.
 ModelNode BoxModel(const D3DXVECTOR3& min, const D3DXVECTOR3& max);
 // A vertical quad facing -z at depth z, from (x0, y0) to (x1, y1), as a subset of its own with a

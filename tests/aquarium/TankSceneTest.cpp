@@ -20,13 +20,6 @@
 namespace tw::test {
 namespace {
 
-D3DXMATRIX At(float x, float y, float z)
-{
-    D3DXMATRIX m;
-    D3DXMatrixTranslation(&m, x, y, z);
-    return m;
-}
-
 ModelNode Plant(float markValue)
 {
     ModelNode node = BoxModel({-0.1f, 0.f, -0.1f}, {0.1f, 2.f, 0.1f});

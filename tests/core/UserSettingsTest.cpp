@@ -340,7 +340,7 @@ TEST(UserSettingsRecord, ConstructorPublishesTheRecordButCopiesDoNot)
     (void)copy;
 }
 
-TEST(UserSettingsRecord, SoundNameIsCutTo31Characters)
+TEST(UserSettingsRecord, NamesAreCutToTheirFields)
 {
     SoundSettings sound;
     std::memset(sound.name, 'x', sizeof sound.name);
@@ -354,6 +354,12 @@ TEST(UserSettingsRecord, SoundNameIsCutTo31Characters)
     EXPECT_EQ(std::strlen(sound.name), 30u) << "the sixteenth character would not fit whole";
     sound.SetName(nullptr);
     EXPECT_EQ(sound.name[0], 0);
+
+    // The loaders hand the settings' own tank back to them once it loaded.
+    UserSettings settings;
+    settings.SetTankName("TWTank03");
+    settings.SetTankName(settings.tankName);
+    EXPECT_STREQ(settings.tankName, "TWTank03");
 }
 
 TEST(FlagSet64, ToggleSetsAllUnlessAllAreSet)

@@ -3,13 +3,17 @@
 #include <SDL2/SDL.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 
@@ -33,6 +37,13 @@ VirtualServer::VirtualServer(int width, int height, int depth)
         std::string name = ":" + std::to_string(number);
         pid_t pid = fork();
         if (pid == 0) {
+            // The server ends with the test, however the test ends, and keeps off the test's output (a
+            // test runner waits for the end of that).
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            int quiet = open("/dev/null", O_RDWR);
+            dup2(quiet, 0);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
             execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr);
             _exit(127);
         }
@@ -90,6 +101,65 @@ void VirtualServer::PressKeys(std::initializer_list<KeySym> keys) const
 }
 
 void VirtualServer::Sync() const { XSync(m_display, False); }
+
+unsigned long VirtualServer::CreateWindow(int width, int height) const
+{
+    ::Window window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, unsigned(width),
+                                          unsigned(height), 0, 0, 0);
+    XMapWindow(m_display, window);
+    Sync();
+    return window;
+}
+
+void VirtualServer::Focus(unsigned long window) const
+{
+    XSetInputFocus(m_display, window ? window : DefaultRootWindow(m_display), RevertToPointerRoot, CurrentTime);
+    Sync();
+}
+
+bool VirtualServer::SetScreenSize(int width, int height) const
+{
+    ::Window root = DefaultRootWindow(m_display);
+    // The server answers a client as the RandR version it asked for.
+    int major = 0, minor = 0;
+    if (!XRRQueryVersion(m_display, &major, &minor) || major < 1 || (major == 1 && minor < 2))
+        return false;
+    XRRScreenResources* resources = XRRGetScreenResources(m_display, root);
+    if (!resources || resources->ncrtc < 1 || resources->noutput < 1) {
+        if (resources)
+            XRRFreeScreenResources(resources);
+        return false;
+    }
+    // Xvfb offers only its screen's size: a mode of the new size is made first.
+    std::string name = std::to_string(width) + "x" + std::to_string(height);
+    XRRModeInfo info{};
+    info.width = unsigned(width);
+    info.height = unsigned(height);
+    info.dotClock = uint64_t(width) * uint64_t(height) * 60;
+    info.hTotal = unsigned(width);
+    info.vTotal = unsigned(height);
+    info.name = name.data();
+    info.nameLength = unsigned(name.size());
+    XRRCrtcInfo* crtc = XRRGetCrtcInfo(m_display, resources, resources->crtcs[0]);
+    RRMode mode = XRRCreateMode(m_display, root, &info);
+    XRRAddOutputMode(m_display, resources->outputs[0], mode);
+    // The screen must hold the CRTC at every step: at its largest while the CRTC changes.
+    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    XRRGetScreenSizeRange(m_display, root, &minWidth, &minHeight, &maxWidth, &maxHeight);
+    auto setScreen = [&](int w, int h) {
+        int millimetres = 254 * w / 960;  // 96 dpi
+        XRRSetScreenSize(m_display, root, w, h, millimetres, millimetres * h / w);
+    };
+    setScreen(maxWidth, maxHeight);
+    Status set = XRRSetCrtcConfig(m_display, resources, resources->crtcs[0], CurrentTime, 0, 0, mode, crtc->rotation,
+                                  crtc->outputs, crtc->noutput);
+    if (set == Success)
+        setScreen(width, height);
+    XRRFreeCrtcInfo(crtc);
+    XRRFreeScreenResources(resources);
+    Sync();
+    return set == Success;
+}
 
 namespace {
 int g_lastError = 0;

@@ -33,6 +33,12 @@ public:
     void PressKeys(std::initializer_list<KeySym> keys) const;
     // Sends the requests made so far and waits until the server has handled them.
     void Sync() const;
+    // A mapped top-level window of another program (the test's own connection), at (0, 0).
+    unsigned long CreateWindow(int width, int height) const;
+    // Gives the window (an X11 window number; 0 = the root) the keyboard focus.
+    void Focus(unsigned long window) const;
+    // Changes the screen's size through RandR, as a display settings change does; false when it fails.
+    bool SetScreenSize(int width, int height) const;
     // How many windows the window (an X11 window number) holds, and the size of the first; -1 when it does
     // not exist.
     int ChildCount(unsigned long window, int* firstWidth = nullptr, int* firstHeight = nullptr) const;

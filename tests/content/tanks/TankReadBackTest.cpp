@@ -404,6 +404,7 @@ TEST(TankMaker, TwoRunsWriteTheSameBytesAndTheScenesStaySmall)
 {
     TempFolder folder;
     std::filesystem::copy(std::string(TW_PROGRAM_DIR) + "/Shader", folder / "Shader");
+    std::filesystem::copy(std::string(TW_PROGRAM_DIR) + "/System.vmf", folder / "System.vmf");
     const std::string command = std::string("SDL_VIDEODRIVER=offscreen '") + TW_TANKMAKER + "' '" + folder.Path() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     uintmax_t total = 0;

@@ -12,6 +12,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <string>
 #include <thread>
@@ -147,6 +148,40 @@ TEST_F(MessageLoop, APostFromAnotherThreadWakesABlockedLoop)
     poster.join();
     EXPECT_EQ(message.message, UINT(WM_USER + 9));
     EXPECT_EQ(message.wParam, 99u);
+}
+
+TEST_F(MessageLoop, PostsFromOtherThreadsAllArriveWhileWindowsComeAndGo)
+{
+    // Media and audio callbacks post from threads of their own while the window's thread makes and
+    // destroys windows.
+    constexpr int kThreads = 4, kPosts = 2000;
+    std::atomic<bool> go{false};
+    std::vector<std::thread> posters;
+    for (int t = 0; t < kThreads; ++t)
+        posters.emplace_back([&, t] {
+            while (!go)
+                std::this_thread::yield();
+            for (int i = 0; i < kPosts; ++i)
+                PostMessageA(m_window, WM_USER + 20, WPARAM(t), LPARAM(i));
+        });
+    go = true;
+    size_t arrived = 0;
+    auto take = [&] {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+            arrived += message.message == WM_USER + 20 && message.hwnd == m_window;
+    };
+    for (int i = 0; i < 200; ++i) {
+        HWND window = CreateWindowExA(0, "Loop Class", "Passing", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr, nullptr,
+                                      nullptr);
+        ASSERT_NE(window, nullptr);
+        DestroyWindow(window);
+        take();
+    }
+    for (std::thread& poster : posters)
+        poster.join();
+    take();
+    EXPECT_EQ(arrived, size_t(kThreads) * kPosts);
 }
 
 TEST_F(MessageLoop, SentMessagesAreDirectAndReentrant)

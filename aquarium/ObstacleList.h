@@ -1,0 +1,23 @@
+// The solid shapes of the tank that creatures steer around: one collision mesh per obstacle object
+// of the scene, placed as the object is.
+#pragma once
+
+#include "aquarium/SceneObject.h"
+#include "core/DynArray.h"
+#include "models/CollisionObject.h"
+
+class ObstacleList : public OwnedPtrArray<CollisionObject> {
+public:
+    // The one list becomes reachable through g_ObstacleList.
+    ObstacleList();
+    ~ObstacleList() override;
+
+    // Deletes every shape, then one for every object with a model, from the model's main-device buffers
+    // under the object's world matrix.
+    void Rebuild(const DynArray<SceneObject*>& obstacleObjects);
+    // A shape from the buffers under the matrix; false when it cannot be made.
+    bool Add(IDirect3DVertexBuffer9* vertexBuffer, IDirect3DIndexBuffer9* indexBuffer, int stride,
+             const D3DXMATRIX& world);
+};
+
+extern ObstacleList* g_ObstacleList;
