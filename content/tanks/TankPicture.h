@@ -14,6 +14,3 @@
 // given replaces the tank's home view. Empty on failure, with the reason in error.
 Image RenderTankPicture(const std::string& programFolder, const std::string& tank, int width, int height,
                         const TankCameraParams* camera, std::string& error);
-
-// The picture box-filtered down by a whole factor in each direction.
-Image ReducePicture(const Image& picture, int factor);

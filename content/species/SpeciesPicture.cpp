@@ -1,0 +1,195 @@
+#include "content/species/SpeciesPicture.h"
+
+#include "aquarium/AquariumLighting.h"
+#include "aquarium/SceneObject.h"
+#include "content/common/ArchiveBuilder.h"
+#include "core/Blob.h"
+#include "core/PackFile.h"
+#include "core/PathString.h"
+#include "core/UserSettings.h"
+#include "models/MeshCache.h"
+#include "models/MeshFrame.h"
+#include "platform/d3d9/test_hooks.h"
+#include "render/DXDeviceList.h"
+#include "render/DeviceCaps.h"
+#include "render/ModelEffect.h"
+#include "render/SharedEffect.h"
+#include "render/TextureCache.h"
+
+#include <algorithm>
+#include <cmath>
+
+struct SpeciesStudio::State {
+    int width = 0, height = 0;
+    IDirect3D9* d3d = nullptr;
+    IDirect3DDevice9* device = nullptr;
+    DXDeviceEntry entry{};
+    PathString savedBase;
+    UserSettings settings;
+    AquariumLighting lighting;
+    EffectFile modelEffect;
+    bool started = false;
+};
+
+SpeciesStudio::SpeciesStudio() : m_state(std::make_unique<State>()) {}
+
+SpeciesStudio::~SpeciesStudio()
+{
+    State& s = *m_state;
+    if (s.started) {
+        s.modelEffect.Release();
+        s.lighting.InvalidateDeviceObjects();
+        s.lighting.DeleteDeviceObjects();
+        g_SharedEffect.Release();
+    }
+    if (s.device) {
+        s.device->SetTexture(0, nullptr);
+        s.device->SetStreamSource(0, nullptr, 0, 0);
+        s.device->SetIndices(nullptr);
+        g_TextureCache.OnDestroyDevice();
+        g_DeviceList.RemoveAll();
+        g_CurrentDevice = nullptr;
+        s.device->Release();
+    }
+    if (s.d3d) {
+        s.d3d->Release();
+        g_BaseFolder.Set(s.savedBase.path);
+    }
+}
+
+bool SpeciesStudio::Start(const std::string& programFolder, int width, int height, std::string& error)
+{
+    State& s = *m_state;
+    s.width = width;
+    s.height = height;
+    s.savedBase.Set(g_BaseFolder.path);
+    s.d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = UINT(width);
+    p.BackBufferHeight = UINT(height);
+    p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    p.BackBufferCount = 1;
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    p.Windowed = TRUE;
+    p.EnableAutoDepthStencil = TRUE;
+    p.AutoDepthStencilFormat = D3DFMT_D24S8;
+    if (!s.d3d ||
+        FAILED(s.d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &s.device))) {
+        error = "no headless device";
+        return false;
+    }
+    s.entry.device = s.device;
+    g_DeviceList.Add(&s.entry);
+    g_CurrentDevice = s.device;
+    g_CurrentDeviceIndex = 0;
+    D3DCAPS9 caps{};
+    s.device->GetDeviceCaps(&caps);
+    g_DeviceCaps = DeviceCaps();
+    g_DeviceCaps.Set(caps);
+    g_TextureCache.OnCreateDevice();
+    PathString base;
+    base.Set(programFolder.c_str());
+    base.AddBackslash();
+    g_BaseFolder.Set(base.path);
+    PathString shared;
+    shared.Set(base.path);
+    shared.Append("Shader\\Shared");
+    if (!g_SharedEffect.Load(shared.path)) {
+        error = "the effects in " + programFolder + "/Shader do not load";
+        return false;
+    }
+    s.started = true;
+    if (!LoadModelEffect(s.modelEffect, "ANModel", false, 0)) {
+        error = "the model effect does not load";
+        return false;
+    }
+    // The settings' defaults give the first light preset.
+    UserSettings* const saved = g_Settings;
+    s.settings.SetDefaults(width, height);
+    g_Settings = saved;
+    s.lighting.Init(&s.settings.lighting);
+    if (FAILED(s.lighting.InitDeviceObjects()) || FAILED(s.lighting.RestoreDeviceObjects(float(width), float(height)))) {
+        error = "the lighting has no device objects";
+        return false;
+    }
+    s.lighting.SetDirection(0.35f, -1.f, 0.45f, 1.f);
+    return true;
+}
+
+Image SpeciesStudio::Draw(const std::vector<PlacedSpecies>& placed, const StudioView& view, std::string& error)
+{
+    State& s = *m_state;
+    std::vector<std::unique_ptr<SceneObject>> objects;
+    for (const PlacedSpecies& p : placed) {
+        ArchiveBuilder builder;
+        if (!BuildSpeciesArchive(p.species->Files(Image()), builder, error))
+            return Image();
+        std::unique_ptr<Blob> bytes(builder.ToMemory());
+        PackFile archive(bytes.get());
+        const std::string name = "Studio" + std::to_string(p.species->id);
+        MeshFrame* model = archive.IsOpen() ? g_MeshCache.LoadFromArchive(name.c_str(), &archive) : nullptr;
+        if (!model) {
+            error = p.species->name + ": the model does not load from its archive";
+            return Image();
+        }
+        objects.push_back(std::make_unique<SceneObject>(model, &p.world, false));
+        objects.back()->SetEffect(&s.modelEffect);
+    }
+
+    D3DXMATRIX viewMatrix, orientation, projection;
+    const D3DXVECTOR3 up(0, 1, 0);
+    D3DXMatrixLookAtLH(&viewMatrix, &view.eye, &view.at, &up);
+    D3DXMatrixInverse(&orientation, nullptr, &viewMatrix);
+    D3DXMatrixPerspectiveFovLH(&projection, view.fieldOfView, float(s.width) / float(s.height), 0.1f, 100.f);
+    g_SharedEffect.SetCameraMatrices(viewMatrix, orientation, projection);
+
+    IDirect3DDevice9* d = s.device;
+    d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.f, 0);
+    d->BeginScene();
+    d->SetRenderState(D3DRS_LIGHTING, FALSE);
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    s.lighting.DrawBackground();
+    // As the creatures are drawn: within the translucent pass, blended by their alpha.
+    d->SetRenderState(D3DRS_ZENABLE, TRUE);
+    d->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    d->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    d->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    d->SetRenderState(D3DRS_ALPHAREF, 15);
+    for (auto& object : objects)
+        object->Draw();
+    d->EndScene();
+
+    std::vector<uint32_t> pixels;
+    UINT w = 0, h = 0;
+    if (!tw::d3d9::ReadBackBuffer(d, pixels, w, h) || int(w) != s.width || int(h) != s.height) {
+        error = "the back buffer could not be read";
+        return Image();
+    }
+    Image picture(s.width, s.height);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        picture.Pixels()[i] = D3DXCOLOR(pixels[i] | 0xFF000000u);
+    return picture;
+}
+
+Image RenderSpeciesView(SpeciesStudio& studio, const SpeciesModel& species, int width, int height, std::string& error)
+{
+    // Turned to show its right side, the head toward the left and a little toward the viewer.
+    const AxisBox& box = species.root.box;
+    D3DXMATRIX world;
+    D3DXMatrixRotationY(&world, -1.3f);
+    const D3DXVECTOR3 centre = (box.min + box.max) * 0.5f, size = box.max - box.min;
+    D3DXVECTOR3 placed;
+    D3DXVec3TransformCoord(&placed, &centre, &world);
+    world._41 = -placed.x;
+    world._42 = -placed.y;
+    world._43 = -placed.z;
+    // Far enough that the longest side and the height fit with a margin.
+    const float fov = 0.5f, aspect = float(width) / float(height), t = std::tan(fov / 2);
+    const float across = std::max(size.z * 0.93f + size.x * 0.36f, size.x), tall = size.y;
+    const float distance = 1.12f * std::max(tall / 2 / t, across / 2 / (t * aspect)) + size.x;
+    const StudioView view{D3DXVECTOR3(0, 0.12f * distance, -distance), D3DXVECTOR3(0, 0, 0), fov};
+    return studio.Draw({{&species, world}}, view, error);
+}
