@@ -3,6 +3,7 @@
 #include "content/common/Shaping.h"
 #include "content/common/TexturePainter.h"
 #include "content/common/Variation.h"
+#include "content/species/SpeciesLooks.h"
 #include "content/species/SpeciesShapes.h"
 
 #include <algorithm>
@@ -76,75 +77,6 @@ FinDesign PectoralFin(const BodyProfile& body, float s, float h0, float h1, std:
     return fin;
 }
 
-// A beat that holds the fin folded back (the raised angles) and flicks it out once a period.
-HingeParams FinBeat(float beatsPerSecond, float folded, float spread)
-{
-    HingeParams beat;
-    beat.axis = 1;
-    beat.frequency = beatsPerSecond;
-    beat.waveNumber = 0.3f;
-    beat.raisedUp = folded;
-    beat.raisedDown = folded * 0.7f;
-    beat.restUp = -spread;
-    beat.restDown = -spread * 0.6f;
-    return beat;
-}
-
-// A ripple running back along a fin (or down it, for a tail), growing from its root toward its edge.
-BoxWaveParams Ripple(uint32_t along, uint32_t outward, float rootSide, float size, float speed, float halfWaves)
-{
-    BoxWaveParams wave;
-    wave.iMainAxie = along;
-    wave.iFalloffAxie = outward;
-    wave.iWaveSizeAxie = 0;
-    wave.fFalloffRatio = rootSide;  // 1: still at the box's low side, -1: at its high side
-    wave.fWaveSize = size;
-    wave.fSpeed = speed;
-    wave.fFreq = halfWaves;
-    return wave;
-}
-
-D3DXCOLOR WithAlpha(D3DXCOLOR c, double a)
-{
-    c.a = float(std::clamp(a, 0.0, 1.0));
-    return c;
-}
-
-// Soft rays along b across a fin, n of them, 0 between and 1 on a ray.
-double Rays(double a, int n, double width)
-{
-    return Stripes(a, n, width, 0.5 * width);
-}
-
-// A fin membrane: clearer toward the edge, the rays more solid, the rim a little ragged.
-double MembraneAlpha(double a, double b, double root, double edge, double rays, int seed)
-{
-    const double fade = root + (edge - root) * SmoothStep(0.1, 1.0, b);
-    const double rim = 1 - SmoothStep(0.93, 1.0, b + 0.04 * TileNoise(a * 3, b, 8, 2, 0.5, seed));
-    return std::max(fade + rays * 0.3, 0.08) * std::max(rim, 0.0);
-}
-
-// An eye: a dark ring round the iris, the pupil, and a highlight up and ahead of it.
-std::function<D3DXCOLOR(double, double)> EyePainter(D3DXCOLOR iris, D3DXCOLOR ring, double irisSize)
-{
-    return [=](double u, double v) {
-        const double du = u - 0.5, dv = v - 0.5, r = std::sqrt(du * du + dv * dv) * 2;
-        D3DXCOLOR c = Mix(ring, Rgb(0x101010), SmoothStep(0.9, 1.0, r));
-        const double irisEdge = irisSize;
-        // Flecks in the iris, and a darker rim.
-        const double fleck = 0.12 * TileNoise(u * 2, v * 2, 6, 2, 0.5, 91);
-        D3DXCOLOR in = Mix(iris, iris * 0.55f, float(SmoothStep(irisEdge * 0.55, irisEdge, r) + fleck));
-        in.a = 1;
-        c = Mix(in, c, SmoothStep(irisEdge - 0.04, irisEdge + 0.04, r));
-        c = Mix(Rgb(0x050506), c, SmoothStep(irisSize * 0.42, irisSize * 0.5, r));
-        const double hu = u - 0.62, hv = v - 0.36;
-        const double highlight = 1 - SmoothStep(0.03, 0.08, std::sqrt(hu * hu + hv * hv));
-        c = Mix(c, Rgb(0xFFFFFF), 0.85 * highlight);
-        c.a = 1;
-        return c;
-    };
-}
-
 // Countershading round the body: back, flank and belly colours by v.
 D3DXCOLOR Countershade(double v, const D3DXCOLOR& back, const D3DXCOLOR& flank, const D3DXCOLOR& belly,
                        double backEnd, double bellyStart)
@@ -179,13 +111,13 @@ FishDesign Angelfish()
                                  {{0, 0.33f, -0.19f}, {0, 0.52f, -0.31f}, {0, 0.7f, -0.5f}, {0, 0.84f, -0.8f},
                                   {0, 0.5f, -0.76f}, {0, 0.14f, -0.6f}},
                                  12, 5);
-    dorsal.wave = Ripple(2, 1, 1, 0.03f, 3.0f, 1.5f);
+    dorsal.wave = FinRipple(2, 1, 1, 0.03f, 3.0f, 1.5f);
     dorsal.waveName = "dofin";
     FinDesign anal = MedianFin(FinPart::Anal, b, 0.42f, 0.88f,
                                {{0, -0.33f, -0.3f}, {0, -0.55f, -0.42f}, {0, -0.73f, -0.61f}, {0, -0.84f, -0.84f},
                                 {0, -0.44f, -0.77f}, {0, -0.12f, -0.6f}},
                                10, 5);
-    anal.wave = Ripple(2, 1, -1, 0.03f, 3.0f, 1.5f);
+    anal.wave = FinRipple(2, 1, -1, 0.03f, 3.0f, 1.5f);
     anal.waveName = "anfin";
     FinDesign tail = TailFin(b, -0.06f, 0.06f,
                              {{0, -0.25f, -1.04f}, {0, -0.13f, -0.93f}, {0, 0, -0.9f}, {0, 0.13f, -0.93f},
@@ -225,7 +157,7 @@ FishDesign Angelfish()
     };
     d.paintEye = EyePainter(Rgb(0xC03A1C), Rgb(0x2A2624), 0.78);
     d.paintFin = [](FinPart part, double a, double b) {
-        const double rays = Rays(a, part == FinPart::Caudal ? 14 : 18, 0.3);
+        const double rays = FinRays(a, part == FinPart::Caudal ? 14 : 18, 0.3);
         D3DXCOLOR c = Mix(Rgb(0xB8BEC4), Rgb(0x6E747A), rays * 0.5);
         double alpha = MembraneAlpha(a, b, 0.6, 0.28, rays, int(part));
         if (part == FinPart::Dorsal || part == FinPart::Anal) {
@@ -338,7 +270,7 @@ FishDesign CardinalTetra()
     };
     d.paintEye = EyePainter(Rgb(0x8A7A50), Rgb(0x3A3020), 0.8);
     d.paintFin = [](FinPart part, double a, double b) {
-        const double rays = Rays(a, 10, 0.3);
+        const double rays = FinRays(a, 10, 0.3);
         D3DXCOLOR c = Mix(Rgb(0xE8E4DC), Rgb(0xB0A89C), rays * 0.5);
         double alpha = MembraneAlpha(a, b, 0.36, 0.18, rays, int(part) + 20);
         // The anal fin's white leading edge.
@@ -413,7 +345,7 @@ FishDesign TailSpotTetra()
     };
     d.paintEye = EyePainter(Rgb(0xC8B070), Rgb(0xB02A20), 0.8);
     d.paintFin = [](FinPart part, double a, double b) {
-        const double rays = Rays(a, 10, 0.3);
+        const double rays = FinRays(a, 10, 0.3);
         D3DXCOLOR c = Mix(Rgb(0xE6DC9A), Rgb(0xB8AC70), rays * 0.5);
         double alpha = MembraneAlpha(a, b, 0.42, 0.2, rays, int(part) + 30);
         if (part == FinPart::Caudal) {
@@ -466,14 +398,14 @@ FishDesign Veiltail()
                                   {0, 0.1f, -0.62f}},
                                  8, 5);
     dorsal.sag = [](float a, float t) { return D3DXVECTOR3(0, -0.06f * t * t * a, -0.04f * t * t); };
-    dorsal.wave = Ripple(2, 1, 1, 0.025f, 2.2f, 1.5f);
+    dorsal.wave = FinRipple(2, 1, 1, 0.025f, 2.2f, 1.5f);
     dorsal.waveName = "dofin";
     FinDesign anal = MedianFin(FinPart::Anal, b, 0.3f, 0.94f,
                                {{0, -0.2f, -0.2f}, {0, -0.38f, -0.36f}, {0, -0.48f, -0.6f}, {0, -0.44f, -0.84f},
                                 {0, -0.1f, -0.64f}},
                                12, 5);
     anal.sag = [](float, float t) { return D3DXVECTOR3(0, -0.03f * t * t, -0.05f * t * t); };
-    anal.wave = Ripple(2, 1, -1, 0.03f, 2.2f, 2.0f);
+    anal.wave = FinRipple(2, 1, -1, 0.03f, 2.2f, 2.0f);
     anal.waveName = "anfin";
     // The veil: broad, long and drooping, rippling down its length.
     FinDesign tail = TailFin(b, -0.055f, 0.055f,
@@ -481,7 +413,7 @@ FishDesign Veiltail()
                               {0, 0.06f, z - 0.76f}, {0, 0.26f, z - 0.62f}, {0, 0.32f, z - 0.4f}},
                              10, 7);
     tail.sag = [](float, float t) { return D3DXVECTOR3(0, -0.12f * t * t, 0.02f * t); };
-    tail.wave = Ripple(2, 2, -1, 0.05f, 2.0f, 1.5f);
+    tail.wave = FinRipple(2, 2, -1, 0.05f, 2.0f, 1.5f);
     tail.waveName = "tafin";
     FinDesign pectoral = PectoralFin(b, 0.22f, -0.3f, 0.1f,
                                      {{0.075f, -0.05f, -0.2f}, {0.095f, -0.015f, -0.24f}, {0.09f, 0.015f, -0.25f}},
@@ -510,7 +442,7 @@ FishDesign Veiltail()
     d.paintEye = EyePainter(Rgb(0x503018), Rgb(0x7A2A10), 0.86);
     d.paintFin = [](FinPart part, double a, double b) {
         // Deep orange at the root, fading through peach to white toward the edge.
-        const double rays = Rays(a, part == FinPart::Caudal ? 22 : 16, 0.35);
+        const double rays = FinRays(a, part == FinPart::Caudal ? 22 : 16, 0.35);
         D3DXCOLOR c = Ramp({{0, Rgb(0xD0420E)}, {0.35, Rgb(0xF0702A)}, {0.7, Rgb(0xFFC8A0)}, {1, Rgb(0xFFFFFF)}}, b);
         c = Mix(c, c * 0.75f, rays * 0.5);
         c.a = 1;
@@ -581,7 +513,7 @@ FishDesign Puffer()
     };
     d.paintEye = EyePainter(Rgb(0x3A8A50), Rgb(0xC8A020), 0.82);
     d.paintFin = [](FinPart part, double a, double b) {
-        const double rays = Rays(a, 10, 0.3);
+        const double rays = FinRays(a, 10, 0.3);
         D3DXCOLOR c = Mix(Rgb(0xF0D860), Rgb(0xC8A830), rays * 0.5);
         const double alpha = MembraneAlpha(a, b, part == FinPart::Pectoral ? 0.35 : 0.6, 0.25, rays, int(part) + 50);
         return WithAlpha(c, alpha);
@@ -625,13 +557,13 @@ FishDesign RibbonEel()
                                  {{0, 0.085f, -0.38f * L}, {0, 0.11f, -0.6f * L}, {0, 0.1f, -0.85f * L},
                                   {0, 0.06f, -1.0f * L}},
                                  24, 2);
-    dorsal.wave = Ripple(2, 1, 1, 0.03f, 5.0f, 7.0f);
+    dorsal.wave = FinRipple(2, 1, 1, 0.03f, 5.0f, 7.0f);
     dorsal.waveName = "dofin";
     FinDesign anal = MedianFin(FinPart::Anal, b, 0.55f, 0.985f,
                                {{0, -0.08f, -0.56f * L}, {0, -0.1f, -0.75f * L}, {0, -0.09f, -0.9f * L},
                                 {0, -0.055f, -1.0f * L}},
                                16, 2);
-    anal.wave = Ripple(2, 1, -1, 0.025f, 5.0f, 5.0f);
+    anal.wave = FinRipple(2, 1, -1, 0.025f, 5.0f, 5.0f);
     anal.waveName = "anfin";
     FinDesign tail = TailFin(b, -0.03f, 0.03f,
                              {{0, -0.05f, -L - 0.06f}, {0, 0, -L - 0.1f}, {0, 0.05f, -L - 0.06f}}, 4, 3);
@@ -655,7 +587,7 @@ FishDesign RibbonEel()
     };
     d.paintEye = EyePainter(Rgb(0xB89A50), Rgb(0x3A3A18), 0.8);
     d.paintFin = [](FinPart part, double a, double b) {
-        const double rays = Rays(a, part == FinPart::Caudal ? 8 : 48, 0.35);
+        const double rays = FinRays(a, part == FinPart::Caudal ? 8 : 48, 0.35);
         D3DXCOLOR c = Mix(Rgb(0x6E7838), Rgb(0x46501E), rays * 0.5);
         c = Mix(c, Rgb(0xD8D090), 0.6 * SmoothStep(0.6, 0.95, b));
         return WithAlpha(c, MembraneAlpha(a, b, 0.85, 0.45, rays, int(part) + 60));

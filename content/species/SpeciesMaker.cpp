@@ -7,8 +7,11 @@
 #include "content/common/BmpWriter.h"
 #include "content/common/Companions.h"
 #include "content/species/FishModel.h"
+#include "content/species/AnimationPools.h"
 #include "content/species/FishSpecies.h"
 #include "content/species/SpeciesPicture.h"
+#include "content/species/TidewrenModel.h"
+#include "content/species/TidewrenSpecies.h"
 #include "core/Blob.h"
 
 #include <cstdio>
@@ -46,6 +49,13 @@ int main(int argc, char** argv)
             return Fail(design.name + ": the model cannot be built");
     }
     std::string error;
+    for (const TidewrenDesign& design : DefaultTidewrenDesigns()) {
+        species.push_back(BuildTidewren(design));
+        if (!species.back())
+            return Fail(design.name + ": the model cannot be built");
+        if (!WritePool(TidewrenPoolSets(design), fish + "/" + PoolFileName(design.kind), error))
+            return Fail(design.name + ": " + error);
+    }
     {
         SpeciesStudio studio;
         if (!studio.Start(program, kThumbnailWidth * kOversample, kThumbnailHeight * kOversample, error))
@@ -67,6 +77,17 @@ int main(int argc, char** argv)
             const std::string path = std::string(argv[2]) + "/TW" + std::to_string(s->id) + ".bmp";
             if (view.Empty() || !bmp || !WriteWholeFile(path, bmp->data, bmp->size))
                 return Fail(s->name + ": the view cannot be written to " + path + " " + error);
+            if (!s->kind)
+                continue;
+            // The tidewren's gestures: anchoring, resting on the dock, letting go; a snap and a startle.
+            const std::vector<PoseAt> poses = s->kind == 1
+                ? std::vector<PoseAt>{{"M1", 0}, {"B0", 1.4}, {"B0", 3.5}, {"F1", 1.0}, {"F1", 3.0}, {"B1", 1.0}, {"C1", 0.5}, {"D1", 0.3}}
+                : std::vector<PoseAt>{{"M1", 0}, {"M1", 1.0}, {"A1", 0.8}, {"N1", 0.8}, {"C1", 0.55}, {"D1", 0.3}, {"I1", 0.4}};
+            const Image row = RenderPoseRow(studio, *s, fish + "/" + PoolFileName(s->kind), poses, kViewWidth, kViewHeight, error);
+            std::unique_ptr<Blob> rowBmp(WriteBmp(row));
+            const std::string rowPath = std::string(argv[2]) + "/TW" + std::to_string(s->id) + "Poses.bmp";
+            if (row.Empty() || !rowBmp || !WriteWholeFile(rowPath, rowBmp->data, rowBmp->size))
+                return Fail(s->name + ": the poses cannot be written to " + rowPath + " " + error);
         }
     }
     return 0;

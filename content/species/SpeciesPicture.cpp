@@ -3,11 +3,15 @@
 #include "aquarium/AquariumLighting.h"
 #include "aquarium/SceneObject.h"
 #include "content/common/ArchiveBuilder.h"
+#include "content/species/SpeciesParts.h"
+#include "content/species/TidewrenModel.h"
 #include "core/Blob.h"
 #include "core/PackFile.h"
 #include "core/PathString.h"
 #include "core/UserSettings.h"
 #include "models/MeshCache.h"
+#include "models/ANAnimSet.h"
+#include "models/ANAnimSetList.h"
 #include "models/MeshFrame.h"
 #include "platform/d3d9/test_hooks.h"
 #include "render/DXDeviceList.h"
@@ -122,11 +126,16 @@ Image SpeciesStudio::Draw(const std::vector<PlacedSpecies>& placed, const Studio
     std::vector<std::unique_ptr<SceneObject>> objects;
     for (const PlacedSpecies& p : placed) {
         ArchiveBuilder builder;
-        if (!BuildSpeciesArchive(p.species->Files(Image()), builder, error))
+        ModelNode posed = p.species->root;
+        if (p.vertices)
+            posed.vertices = *p.vertices;
+        SpeciesFiles files = p.species->Files(Image());
+        files.model = &posed;
+        if (!BuildSpeciesArchive(files, builder, error))
             return Image();
         std::unique_ptr<Blob> bytes(builder.ToMemory());
         PackFile archive(bytes.get());
-        const std::string name = "Studio" + std::to_string(p.species->id);
+        const std::string name = "Studio" + std::to_string(objects.size());
         MeshFrame* model = archive.IsOpen() ? g_MeshCache.LoadFromArchive(name.c_str(), &archive) : nullptr;
         if (!model) {
             error = p.species->name + ": the model does not load from its archive";
@@ -192,4 +201,87 @@ Image RenderSpeciesView(SpeciesStudio& studio, const SpeciesModel& species, int 
     const float distance = 1.12f * std::max(tall / 2 / t, across / 2 / (t * aspect)) + size.x;
     const StudioView view{D3DXVECTOR3(0, 0.12f * distance, -distance), D3DXVECTOR3(0, 0, 0), fov};
     return studio.Draw({{&species, world}}, view, error);
+}
+
+std::vector<D3DXMATRIX> PosedBones(const ANAnimSet& set, double seconds)
+{
+    std::vector<D3DXMATRIX> combined(kTidewrenBones);
+    ID3DXKeyframedAnimationSet* keys = set.set;
+    const double at = keys->GetPeriodicPosition(seconds);
+    for (int b = 0; b < kTidewrenBones; ++b) {
+        UINT animation = 0;
+        D3DXMATRIX local;
+        D3DXMatrixIdentity(&local);
+        if (SUCCEEDED(keys->GetAnimationIndexByName(b == 0 ? "Scene_Root" : kTidewrenFrameNames[b - 1], &animation))) {
+            D3DXVECTOR3 scale, move;
+            D3DXQUATERNION turn;
+            keys->GetSRT(at, animation, &scale, &turn, &move);
+            // Scaling, then the turn, then the move, as the controller samples an output.
+            D3DXMATRIX s, r, t;
+            D3DXMatrixScaling(&s, scale.x, scale.y, scale.z);
+            D3DXMatrixRotationQuaternion(&r, &turn);
+            D3DXMatrixTranslation(&t, move.x, move.y, move.z);
+            local = s * r * t;
+        }
+        combined[size_t(b)] = b == 0 ? local : local * combined[size_t(TidewrenParentBone(b - 1))];
+    }
+    return combined;
+}
+
+std::vector<uint8_t> PoseTidewren(const SpeciesModel& species, const ANAnimSet& set, double seconds)
+{
+    const std::vector<D3DXMATRIX> bones = PosedBones(set, seconds);
+    std::vector<uint8_t> out = species.root.vertices;
+    auto* v = reinterpret_cast<CreatureVertex*>(out.data());
+    const size_t count = out.size() / sizeof(CreatureVertex);
+    std::vector<D3DXMATRIX> palette(kTidewrenBones);
+    for (int b = 0; b < kTidewrenBones; ++b)
+        palette[size_t(b)] = species.skin->offsetMatrices[uint32_t(b)] * bones[size_t(b)];
+    for (size_t i = 0; i < count; ++i) {
+        const D3DXMATRIX& a = palette[v[i].bones[0]];
+        const D3DXMATRIX& b = palette[v[i].bones[1]];
+        D3DXVECTOR3 pa, pb, na, nb;
+        D3DXVec3TransformCoord(&pa, &v[i].position, &a);
+        D3DXVec3TransformCoord(&pb, &v[i].position, &b);
+        D3DXVec3TransformNormal(&na, &v[i].normal, &a);
+        D3DXVec3TransformNormal(&nb, &v[i].normal, &b);
+        v[i].position = pa * v[i].weight + pb * (1 - v[i].weight);
+        D3DXVECTOR3 n = na * v[i].weight + nb * (1 - v[i].weight);
+        D3DXVec3Normalize(&v[i].normal, &n);
+    }
+    return out;
+}
+
+Image RenderPoseRow(SpeciesStudio& studio, const SpeciesModel& species, const std::string& poolPath,
+                    const std::vector<PoseAt>& poses, int width, int height, std::string& error)
+{
+    PackFile archive;
+    ANAnimSetList pool;
+    if (!archive.Open(poolPath.c_str(), PackFile::File, nullptr, true) || pool.LoadArchive(&archive, true) == 0) {
+        error = "the pool " + poolPath + " does not load";
+        return Image();
+    }
+    std::vector<std::vector<uint8_t>> posed;
+    for (const PoseAt& pose : poses) {
+        const ANAnimSet* set = pool.FindByName(pose.set.c_str());
+        if (!set) {
+            error = "the pool has no set " + pose.set;
+            return Image();
+        }
+        posed.push_back(PoseTidewren(species, *set, pose.seconds));
+    }
+    const AxisBox& box = species.root.box;
+    const D3DXVECTOR3 size = box.max - box.min;
+    const float spacing = std::max(size.z, size.x) * 1.25f;
+    std::vector<PlacedSpecies> placed;
+    for (size_t i = 0; i < posed.size(); ++i) {
+        D3DXMATRIX world;
+        D3DXMatrixRotationY(&world, -1.45f);
+        world._41 = (float(i) - 0.5f * float(posed.size() - 1)) * spacing;
+        world._42 = -(box.min.y + box.max.y) * 0.5f;
+        placed.push_back({&species, world, &posed[i]});
+    }
+    const float fov = 0.5f, across = spacing * float(posed.size());
+    const float distance = 1.05f * std::max(size.y / 2 / std::tan(fov / 2), across / 2 / (std::tan(fov / 2) * float(width) / float(height)));
+    return studio.Draw(placed, {D3DXVECTOR3(0, 0, -distance), D3DXVECTOR3(0, 0, 0), fov}, error);
 }

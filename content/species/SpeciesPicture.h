@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+class ANAnimSet;
+
 struct PlacedSpecies {
     const SpeciesModel* species;
     D3DXMATRIX world;
+    const std::vector<uint8_t>* vertices = nullptr;  // in place of the model's own (a posed copy)
 };
 
 struct StudioView {
@@ -41,3 +44,16 @@ private:
 
 // A side view of one species, three quarters from the front, filling a picture of the given size.
 Image RenderSpeciesView(SpeciesStudio& studio, const SpeciesModel& species, int width, int height, std::string& error);
+// A tidewren's vertices posed as the set poses its skeleton at the time (seconds), skinned by their
+// weights: the frames' keys combined from the root as the skinned body combines its frame tree.
+std::vector<uint8_t> PoseTidewren(const SpeciesModel& species, const ANAnimSet& set, double seconds);
+// The model-space matrices of the skeleton's bones ("Scene_Root", then "B01".."T04") at that time.
+std::vector<D3DXMATRIX> PosedBones(const ANAnimSet& set, double seconds);
+
+// A row of poses of one tidewren, each a set of its pool at a time, side by side from the left.
+struct PoseAt {
+    std::string set;
+    double seconds;
+};
+Image RenderPoseRow(SpeciesStudio& studio, const SpeciesModel& species, const std::string& poolPath,
+                    const std::vector<PoseAt>& poses, int width, int height, std::string& error);

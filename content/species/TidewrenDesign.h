@@ -46,10 +46,10 @@ struct TidewrenDesign {
     EyeParams gaze;
     // Fins and skin flaps: the pectoral fins beat (a FinDesign with a beat), the others may ripple.
     std::vector<FinDesign> fins;
-    // Painters: the body by (u round, v along it from the crown to the tail's tip), the snout the same
-    // with v along it, the eye and the fins as a fish's.
+    // Painters: the body by (u round it from its back, v along it from the head to the tail's tip),
+    // the snout the same from its root to its tip, the eye and the fins as a fish's.
     int bodyWidth = 128, bodyHeight = 256, finSlotWidth = 64, finHeight = 128;
-    std::function<D3DXCOLOR(double u, double v)> paintBody;
+    std::function<D3DXCOLOR(double u, double v)> paintBody, paintSnout;
     std::function<D3DXCOLOR(double u, double v)> paintEye;
     std::function<D3DXCOLOR(FinPart part, double a, double b)> paintFin;
     FishAttributeBlock attributes = {};
