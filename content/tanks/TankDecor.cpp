@@ -8,20 +8,10 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-constexpr float kPi = 3.14159265f;
-
-}  // namespace
-
 void AddStarfish(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, float yaw, float size,
                  const D3DXCOLOR& colour, const SandHeight& sand)
 {
-    const std::string texture = name + ".dds";
-    design.AddTexture(Texture(texture, PaintStarfish(256, 64, colour, int(name.size()) + 3), AlphaUse::Opaque, D3DFMT_DXT1));
-    DesignModel star;
-    star.name = name;
-    star.materials = {{texture, SurfaceKind::Opaque}};
+    DesignModel star = ModelWithTexture(design, name, PaintStarfish(256, 64, colour, int(name.size()) + 3), AlphaUse::Opaque, D3DFMT_DXT1, SurfaceKind::Opaque);
     AddGlobe(star.mesh, 10, 80, [&](const D3DXVECTOR3& d) {
         const float phi = std::atan2(d.z, d.x);
         const float arm = std::pow(std::fabs(std::cos(2.5f * phi)), 2.5f);
@@ -36,11 +26,7 @@ void AddStarfish(TankDesign& design, const std::string& name, const D3DXVECTOR3&
 void AddShell(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, float yaw, float size,
               const D3DXCOLOR& colour, const SandHeight& sand)
 {
-    const std::string texture = name + ".dds";
-    design.AddTexture(Texture(texture, PaintShell(128, 64, colour, int(name.size())), AlphaUse::Opaque, D3DFMT_DXT1));
-    DesignModel shell;
-    shell.name = name;
-    shell.materials = {{texture, SurfaceKind::Opaque}};
+    DesignModel shell = ModelWithTexture(design, name, PaintShell(128, 64, colour, int(name.size())), AlphaUse::Opaque, D3DFMT_DXT1, SurfaceKind::Opaque);
     AddGlobe(shell.mesh, 12, 44, [&](const D3DXVECTOR3& d) {
         const float phi = std::atan2(d.z, d.x);
         const float ribs = 1 + 0.04f * std::cos(22 * phi);

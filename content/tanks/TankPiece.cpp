@@ -59,3 +59,14 @@ uint32_t Tag(const char (&text)[5])
     return tag;
 }
 
+
+DesignModel ModelWithTexture(TankDesign& design, const std::string& name, Image image, AlphaUse use, D3DFORMAT format,
+                             SurfaceKind kind, bool tiling)
+{
+    const std::string texture = name + ".dds";
+    design.AddTexture(Texture(texture, std::move(image), use, format, tiling));
+    DesignModel model;
+    model.name = name;
+    model.materials = {{texture, kind}};
+    return model;
+}

@@ -19,6 +19,8 @@ struct WaterVolume {
     float x0 = -5, x1 = 5, y0 = 0, y1 = 6, z0 = -2, z1 = 2;
 };
 
+constexpr float kPi = 3.14159265f;
+
 // A little room between the water and the glass, so that nothing in the water touches a pane.
 constexpr float kGlassGap = 0.05f;
 
@@ -26,6 +28,10 @@ constexpr float kGlassGap = 0.05f;
 D3DXMATRIX Placement(const D3DXVECTOR3& at, float yaw, float scale = 1);
 D3DXMATRIX Identity();
 DesignTexture Texture(std::string name, Image image, AlphaUse use, D3DFORMAT format, bool tiling = true);
+// A model named name with one material of the kind, its texture painted as given and added to the
+// design as name + ".dds".
+DesignModel ModelWithTexture(TankDesign& design, const std::string& name, Image image, AlphaUse use, D3DFORMAT format,
+                             SurfaceKind kind, bool tiling = true);
 // A sway block: phase speed, swaying fraction of the height from the top, amplitude; value 3 is 1.0,
 // so that a model of type 0 is taken for a swaying plant; the rest as the defaults.
 std::array<float, 16> SwayBlock(float speed, float fraction, float angle);

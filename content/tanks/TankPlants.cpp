@@ -8,12 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-constexpr float kPi = 3.14159265f;
-
-}  // namespace
-
 int AddSeagrass(TankDesign& design, const SeagrassSpec& grass, const SandHeight& sand)
 {
     DesignModel plant;

@@ -8,20 +8,10 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-constexpr float kPi = 3.14159265f;
-
-}  // namespace
-
 void AddSeaFan(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, float yaw, float size,
                const CoralLook& look, const SandHeight& sand)
 {
-    const std::string texture = name + ".dds";
-    design.AddTexture(Texture(texture, PaintFanLattice(256, 256, look.colour, look.seed), AlphaUse::CutOut, D3DFMT_DXT5, false));
-    DesignModel fan;
-    fan.name = name;
-    fan.materials = {{texture, SurfaceKind::CutOut}};
+    DesignModel fan = ModelWithTexture(design, name, PaintFanLattice(256, 256, look.colour, look.seed), AlphaUse::CutOut, D3DFMT_DXT5, SurfaceKind::CutOut, false);
     RibbonSpec sheet;
     for (int i = 0; i <= 8; ++i) {
         const float t = float(i) / 8;
@@ -42,11 +32,7 @@ void AddSeaFan(TankDesign& design, const std::string& name, const D3DXVECTOR3& a
 void AddBranchingCoral(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, float size,
                        const CoralLook& look, const SandHeight& sand)
 {
-    const std::string texture = name + ".dds";
-    design.AddTexture(Texture(texture, PaintPolypSkin(128, look.colour, look.detail, look.seed), AlphaUse::Opaque, D3DFMT_DXT1));
-    DesignModel coral;
-    coral.name = name;
-    coral.materials = {{texture, SurfaceKind::Opaque}};
+    DesignModel coral = ModelWithTexture(design, name, PaintPolypSkin(128, look.colour, look.detail, look.seed), AlphaUse::Opaque, D3DFMT_DXT1, SurfaceKind::Opaque);
     // A few stems from one foot, each branching in its own direction.
     for (int stem = 0; stem < 5; ++stem) {
         const float a = 2 * kPi * float(stem) / 5 + float(HashSigned(uint32_t(look.seed), uint32_t(stem)));
@@ -70,11 +56,7 @@ void AddBranchingCoral(TankDesign& design, const std::string& name, const D3DXVE
 void AddBrainCoral(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, float radius,
                    const CoralLook& look, const SandHeight& sand)
 {
-    const std::string texture = name + ".dds";
-    design.AddTexture(Texture(texture, PaintBrainCoral(512, 256, look.colour, look.detail, look.seed), AlphaUse::Opaque, D3DFMT_DXT1));
-    DesignModel brain;
-    brain.name = name;
-    brain.materials = {{texture, SurfaceKind::Opaque}};
+    DesignModel brain = ModelWithTexture(design, name, PaintBrainCoral(512, 256, look.colour, look.detail, look.seed), AlphaUse::Opaque, D3DFMT_DXT1, SurfaceKind::Opaque);
     DisplacedSphere dome;
     dome.radii = {radius, radius * 0.75f, radius * 0.95f};
     dome.amplitude = 0.06f;
@@ -89,11 +71,7 @@ void AddBrainCoral(TankDesign& design, const std::string& name, const D3DXVECTOR
 void AddTubeSponge(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, int tubes, float height,
                    const CoralLook& look, const SandHeight& sand)
 {
-    const std::string texture = name + ".dds";
-    design.AddTexture(Texture(texture, PaintPolypSkin(128, look.colour, look.detail, look.seed), AlphaUse::Opaque, D3DFMT_DXT1));
-    DesignModel sponge;
-    sponge.name = name;
-    sponge.materials = {{texture, SurfaceKind::Opaque}};
+    DesignModel sponge = ModelWithTexture(design, name, PaintPolypSkin(128, look.colour, look.detail, look.seed), AlphaUse::Opaque, D3DFMT_DXT1, SurfaceKind::Opaque);
     for (int i = 0; i < tubes; ++i) {
         const uint32_t id = HashBits(uint32_t(look.seed), uint32_t(i), 5);
         const float tall = height * (0.55f + 0.45f * float(HashUnit(id, 1)));
@@ -120,11 +98,7 @@ void AddTubeSponge(TankDesign& design, const std::string& name, const D3DXVECTOR
 void AddSeaWhips(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, int count, float height,
                  const CoralLook& look, const SandHeight& sand)
 {
-    const std::string texture = name + ".dds";
-    design.AddTexture(Texture(texture, PaintPolypSkin(64, look.colour, look.detail, look.seed), AlphaUse::Opaque, D3DFMT_DXT1));
-    DesignModel whips;
-    whips.name = name;
-    whips.materials = {{texture, SurfaceKind::Opaque}};
+    DesignModel whips = ModelWithTexture(design, name, PaintPolypSkin(64, look.colour, look.detail, look.seed), AlphaUse::Opaque, D3DFMT_DXT1, SurfaceKind::Opaque);
     const std::vector<D3DXVECTOR2> circle = CircleProfile(6);
     for (int i = 0; i < count; ++i) {
         const uint32_t id = uint32_t(look.seed * 97 + i);
@@ -151,11 +125,7 @@ void AddSeaWhips(TankDesign& design, const std::string& name, const D3DXVECTOR3&
 void AddAnemone(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, float size, const CoralLook& look,
                 const SandHeight& sand)
 {
-    const std::string texture = name + ".dds";
-    design.AddTexture(Texture(texture, PaintTentacles(64, 256, look.colour, look.detail), AlphaUse::Opaque, D3DFMT_DXT1, false));
-    DesignModel anemone;
-    anemone.name = name;
-    anemone.materials = {{texture, SurfaceKind::Opaque}};
+    DesignModel anemone = ModelWithTexture(design, name, PaintTentacles(64, 256, look.colour, look.detail), AlphaUse::Opaque, D3DFMT_DXT1, SurfaceKind::Opaque, false);
     AddLathe(anemone.mesh, {{0, -0.05f}, {0.45f * size, -0.05f}, {0.4f * size, 0.2f * size}, {0.5f * size, 0.35f * size}, {0, 0.4f * size}}, 20, 2, 0.3f);
     const std::vector<D3DXVECTOR2> circle = CircleProfile(5);
     for (int i = 0; i < 48; ++i) {

@@ -10,11 +10,7 @@
 
 float AddRock(TankDesign& design, const RockSpec& rock, const SandHeight& sand)
 {
-    const std::string texture = rock.name + ".dds";
-    design.AddTexture(Texture(texture, PaintRockSkin(rock.shape, 512, 256, rock.look), AlphaUse::Opaque, D3DFMT_DXT1));
-    DesignModel visible;
-    visible.name = rock.name;
-    visible.materials = {{texture, SurfaceKind::Opaque}};
+    DesignModel visible = ModelWithTexture(design, rock.name, PaintRockSkin(rock.shape, 512, 256, rock.look), AlphaUse::Opaque, D3DFMT_DXT1, SurfaceKind::Opaque);
     AddGlobe(visible.mesh, 40, 80, rock.shape, 1, 1);
     // The hull the creatures steer around: the same shape, coarser and a little larger.
     DesignModel hull;

@@ -8,12 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-constexpr float kPi = 3.14159265f;
-
-}  // namespace
-
 void AddColumn(TankDesign& design, const std::string& name, const std::string& marble, const D3DXVECTOR3& at,
                float height, float radius, bool fallen, float yaw, int seed, const SandHeight& sand)
 {
@@ -93,11 +87,7 @@ void AddBlock(TankDesign& design, const std::string& name, const std::string& ma
 void AddAmphora(TankDesign& design, const std::string& name, const D3DXVECTOR3& at, float size, float yaw,
                 const SandHeight& sand)
 {
-    const std::string texture = name + ".dds";
-    design.AddTexture(Texture(texture, PaintTerracotta(256, 256, int(name.size()) * 7), AlphaUse::Opaque, D3DFMT_DXT1));
-    DesignModel jar;
-    jar.name = name;
-    jar.materials = {{texture, SurfaceKind::Opaque}};
+    DesignModel jar = ModelWithTexture(design, name, PaintTerracotta(256, 256, int(name.size()) * 7), AlphaUse::Opaque, D3DFMT_DXT1, SurfaceKind::Opaque);
     const float s = size;
     // Foot, belly, shoulder, neck and rim, bottom to top.
     AddLathe(jar.mesh,
