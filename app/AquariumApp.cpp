@@ -168,7 +168,7 @@ void AquariumApp::RenderScene(int deviceIndex)
         } else {
             lighting.DrawBackground();
             photos.DrawScreenPhotos();
-            creatures.DrawFood(false);
+            creatures.food.Draw(false);
             IDirect3DTexture9* caustic = water.SetCausticParameters();
             if (g_DeviceCaps.flags & DeviceCaps::kFixedMultitexture)
                 device->SetTexture(1, caustic);
@@ -179,7 +179,7 @@ void AquariumApp::RenderScene(int deviceIndex)
             scene.EndTranslucentPass();
             m_sceneStates.Apply();
         }
-        creatures.DrawFood(wireframe);
+        creatures.food.Draw(wireframe);
         water.DrawBubbles(wireframe);
     }
     m_2dStates.Begin();
@@ -199,7 +199,7 @@ void AquariumApp::DrawTranslucent()
         creatures.DrawUpToDepth(entry.depth);
         entry.object->DrawSubsetIfVisible(entry.subset);
     }
-    creatures.DrawUpToDepth(-99999.f);
+    creatures.DrawUpToDepth(CreatureManager::kDrawAll);
     creatures.ResetDrawCursor();
     const DepthEntry* last = scene.LastDepthEntry();
     if (!last)

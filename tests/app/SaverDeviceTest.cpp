@@ -29,6 +29,7 @@ namespace {
 class DeviceApp : public AquariumApp {
 public:
     using DXApplication::m_caps;
+    UINT BackBufferWidth() const { return m_backBufferDesc.Width; }
     using SaverApp::m_2dStates;
     using SaverApp::m_letterbox;
     using SaverApp::m_mouseMoveCount;
@@ -414,4 +415,43 @@ TEST_F(SaverDevice, TheGUIIsToldOfTheDevicesLifeTheFramesTheKeysAndTheLetterboxW
     EXPECT_NE(released, closed.end());
     EXPECT_LT(hidden, released) << "hidden, then released with the device";
     g_GUIManager = nullptr;
+}
+
+TEST_F(SaverDevice, FullScreenModeIntervalAndAntialiasingComeFromTheSettings)
+{
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        UINT interval;
+        D3DMULTISAMPLE_TYPE multisample;
+    };
+    const Case cases[] = {
+        {"immediate, no antialiasing", 0, D3DPRESENT_INTERVAL_IMMEDIATE, D3DMULTISAMPLE_NONE},
+        {"synchronised", UserFlag::VSync, D3DPRESENT_INTERVAL_DEFAULT, D3DMULTISAMPLE_NONE},
+        {"antialiased", UserFlag::Antialias, D3DPRESENT_INTERVAL_IMMEDIATE, D3DMULTISAMPLE_NONMASKABLE},
+    };
+    for (const Case& c : cases) {
+        // A full-screen Program window whose settings ask for a mode the display does not have.
+        ASSERT_TRUE(SaveSettingsForHome(m_temp / "home", false, 0, 0, 320, 200));
+        std::string file = m_temp / "home/Marelune Tidewren Demo/UserSet";
+        g_Settings->Load(file.c_str());
+        g_Settings->flags.low = (g_Settings->flags.low & ~UserFlag::VSync) | c.flags;
+        g_Settings->fullScreenMode = {1000, 500, 60, D3DFMT_X8R8G8B8};
+        g_Settings->Save(file.c_str());
+        Stop();
+        SetTestCommandLine({"Tidewren.scr", "/S"});
+        m_app = std::make_unique<DeviceApp>();
+        ASSERT_TRUE(m_app->Start(nullptr)) << c.what;
+        // The desktop's mode stands in, in the settings too.
+        const D3DDISPLAYMODE& desktop = g_CurrentAdapter->desktopMode;
+        const DXSelection& selection = g_CurrentAdapter->selection;
+        EXPECT_EQ(g_Settings->fullScreenMode.Width, desktop.Width) << c.what;
+        EXPECT_EQ(g_Settings->fullScreenMode.Height, desktop.Height) << c.what;
+        EXPECT_EQ(m_app->BackBufferWidth(), desktop.Width) << c.what;
+        EXPECT_EQ(selection.presentInterval, c.interval) << c.what;
+        EXPECT_EQ(selection.multisampleType, c.multisample) << c.what;
+        // What the device was made with is what the settings say afterwards.
+        EXPECT_EQ((g_Settings->flags.low & UserFlag::Antialias) != 0, c.multisample == D3DMULTISAMPLE_NONMASKABLE)
+            << c.what;
+    }
 }
