@@ -149,9 +149,10 @@ bool Creature::SlowDown(float minSpeed, float f)
 
 bool Creature::ComputeWallAvoidance(D3DXVECTOR3& out) const
 {
-    const D3DXMATRIX& toBox = g_CreatureManager ? g_CreatureManager->inverseTankMatrix : world;
+    if (!g_CreatureManager)
+        return false;
     D3DXVECTOR3 p;
-    Vec3TransformCoordTo(bodyCentre, p, toBox);
+    Vec3TransformCoordTo(bodyCentre, p, g_CreatureManager->inverseTankMatrix);
     const bool outX = std::fabs(p.x) > 0.42f, outY = std::fabs(p.y) > 0.4f, outZ = std::fabs(p.z) > 0.48f;
     if (!outX && !outY && !outZ)
         return false;
