@@ -19,7 +19,7 @@ void AddColumn(TankDesign& design, const std::string& name, const std::string& m
              {{0, -0.3f}, {radius * 1.35f, -0.3f}, {radius * 1.35f, base * 0.5f}, {radius * 1.2f, base * 0.7f},
               {radius * 1.1f, base}, {radius, base * 1.2f}, {radius * 0.97f, height * 0.5f}, {radius * 0.93f, height * 0.85f},
               {radius * 0.92f, height}, {radius * 0.6f, height}, {0, height}},
-             48, 3, height * 0.6f);
+             120, 3, height * 0.6f);
     // Flutes along the shaft, and a top broken off along a slanting, jagged face.
     const float breakAngle = float(seed) * 2.1f;
     auto broken = [&](float x, float z) {

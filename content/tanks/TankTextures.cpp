@@ -537,9 +537,10 @@ Image PaintMarble(int size, const D3DXCOLOR& light, const D3DXCOLOR& dark, float
 {
     Image image(size, size);
     Paint(image, [&](double u, double v) {
-        // Veins along a warped direction.
-        const double warp = 2.5 * TileNoise(u, v, 3, 4, 0.55, seed);
-        const double vein = 1 - SmoothStep(0.0, 0.08, std::fabs(std::sin(2 * kPi * (u * 2 + v) + warp)));
+        // Fine veins wandering across the stone.
+        const double warp = 4.0 * TileNoise(u, v, 3, 4, 0.55, seed);
+        const double vein = (1 - SmoothStep(0.0, 0.05, std::fabs(std::sin(2 * kPi * (u + v) + warp)))) *
+                            (0.4 + 0.6 * SmoothStep(-0.2, 0.4, TileNoise(u, v, 4, 2, 0.5, seed + 6)));
         D3DXCOLOR c = Mix(light, dark, 0.25 + 0.2 * TileNoise(u, v, 6, 3, 0.5, seed + 1) + 0.35 * vein);
         const double pits = TileNoise(u, v, 32, 2, 0.5, seed + 2);
         c = Scaled(c, 1 - 0.25 * SmoothStep(0.4, 0.7, pits) + 0.05 * TileNoise(u, v, 128, 1, 0.5, seed + 3));
