@@ -471,13 +471,13 @@ FishDesign Puffer()
     d.id = 10301;
     d.name = "Spotted puffer";
     BodyProfile& b = d.body;
-    b.length = 0.66f;
-    b.top = Profile({{0, 0}, {0.02f, 0.07f}, {0.1f, 0.16f}, {0.3f, 0.225f}, {0.48f, 0.23f}, {0.66f, 0.18f},
-                     {0.82f, 0.095f}, {0.93f, 0.06f}, {0.98f, 0.05f}, {1, 0}});
-    b.bottom = Profile({{0, 0}, {0.02f, 0.06f}, {0.1f, 0.15f}, {0.32f, 0.235f}, {0.5f, 0.235f}, {0.68f, 0.17f},
-                        {0.84f, 0.08f}, {0.93f, 0.05f}, {0.98f, 0.045f}, {1, 0}});
-    b.width = Profile({{0, 0}, {0.02f, 0.07f}, {0.1f, 0.16f}, {0.32f, 0.215f}, {0.5f, 0.21f}, {0.68f, 0.15f},
-                       {0.84f, 0.07f}, {0.94f, 0.04f}, {1, 0}});
+    b.length = 0.8f;
+    b.top = Profile({{0, 0}, {0.02f, 0.08f}, {0.1f, 0.18f}, {0.3f, 0.25f}, {0.48f, 0.255f}, {0.66f, 0.2f},
+                     {0.82f, 0.1f}, {0.93f, 0.062f}, {0.98f, 0.052f}, {1, 0}});
+    b.bottom = Profile({{0, 0}, {0.02f, 0.07f}, {0.1f, 0.17f}, {0.32f, 0.26f}, {0.5f, 0.26f}, {0.68f, 0.19f},
+                        {0.84f, 0.085f}, {0.93f, 0.052f}, {0.98f, 0.047f}, {1, 0}});
+    b.width = Profile({{0, 0}, {0.02f, 0.08f}, {0.1f, 0.18f}, {0.32f, 0.235f}, {0.5f, 0.23f}, {0.68f, 0.165f},
+                       {0.84f, 0.075f}, {0.94f, 0.042f}, {1, 0}});
     b.centre = Profile({{0, -0.03f}, {0.3f, 0}, {1, 0.02f}});
     b.squareness = 0.1f;
     d.eye = {0.2f, 0.4f, 0.07f, 0.6f, {}};
@@ -485,16 +485,16 @@ FishDesign Puffer()
     d.mouth = {0.04f, 18, 0.7f};
     const float z = -b.length;
     FinDesign dorsal = MedianFin(FinPart::Dorsal, b, 0.72f, 0.86f,
-                                 {{0, 0.19f, -0.48f}, {0, 0.22f, -0.56f}, {0, 0.13f, -0.6f}}, 4, 3);
+                                 {{0, 0.21f, -0.6f}, {0, 0.25f, -0.69f}, {0, 0.14f, -0.73f}}, 4, 3);
     FinDesign anal = MedianFin(FinPart::Anal, b, 0.72f, 0.86f,
-                               {{0, -0.19f, -0.48f}, {0, -0.22f, -0.56f}, {0, -0.12f, -0.6f}}, 4, 3);
+                               {{0, -0.21f, -0.6f}, {0, -0.25f, -0.69f}, {0, -0.13f, -0.73f}}, 4, 3);
     // A small round fan.
     FinDesign tail = TailFin(b, -0.045f, 0.055f,
                              {{0, -0.11f, z - 0.1f}, {0, -0.08f, z - 0.17f}, {0, 0.01f, z - 0.2f}, {0, 0.1f, z - 0.17f},
                               {0, 0.13f, z - 0.1f}},
                              6, 4);
     FinDesign pectoral = PectoralFin(b, 0.36f, -0.1f, 0.25f,
-                                     {{0.25f, -0.02f, -0.28f}, {0.26f, 0.03f, -0.3f}, {0.245f, 0.075f, -0.29f}},
+                                     {{0.28f, -0.02f, -0.34f}, {0.29f, 0.03f, -0.37f}, {0.275f, 0.08f, -0.355f}},
                                      FinBeat(3.2f, 35, 15));
     d.fins = {tail, dorsal, anal, pectoral};
 
@@ -538,7 +538,7 @@ FishDesign RibbonEel()
     d.id = 10501;
     d.name = "Olive ribbon eel";
     BodyProfile& b = d.body;
-    b.length = 1.78f;
+    b.length = 1.7f;
     // A pointed snout, a long even body, tapering to the tail.
     b.top = Profile({{0, 0}, {0.006f, 0.008f}, {0.03f, 0.022f}, {0.07f, 0.045f}, {0.15f, 0.06f}, {0.5f, 0.062f},
                      {0.8f, 0.048f}, {0.95f, 0.025f}, {1, 0}});

@@ -1,6 +1,8 @@
 #include "content/species/SpeciesPicture.h"
 
 #include "aquarium/AquariumLighting.h"
+#include "aquarium/BodySpine.h"
+#include "aquarium/Fish.h"
 #include "aquarium/SceneObject.h"
 #include "content/common/ArchiveBuilder.h"
 #include "content/species/SpeciesParts.h"
@@ -31,7 +33,7 @@ struct SpeciesStudio::State {
     PathString savedBase;
     UserSettings settings;
     AquariumLighting lighting;
-    EffectFile modelEffect;
+    EffectFile modelEffect, fishEffect;
     bool started = false;
 };
 
@@ -42,6 +44,7 @@ SpeciesStudio::~SpeciesStudio()
     State& s = *m_state;
     if (s.started) {
         s.modelEffect.Release();
+        s.fishEffect.Release();
         s.lighting.InvalidateDeviceObjects();
         s.lighting.DeleteDeviceObjects();
         g_SharedEffect.Release();
@@ -103,8 +106,8 @@ bool SpeciesStudio::Start(const std::string& programFolder, int width, int heigh
         return false;
     }
     s.started = true;
-    if (!LoadModelEffect(s.modelEffect, "ANModel", false, 0)) {
-        error = "the model effect does not load";
+    if (!LoadModelEffect(s.modelEffect, "ANModel", false, 0) || !LoadModelEffect(s.fishEffect, "ANFish", false, 0)) {
+        error = "the model and fish effects do not load";
         return false;
     }
     // The settings' defaults give the first light preset.
@@ -120,10 +123,45 @@ bool SpeciesStudio::Start(const std::string& programFolder, int width, int heigh
     return true;
 }
 
+namespace {
+
+// The fish after swimming straight on at its cruising speed for the time, from where it must start to
+// end at its place.
+std::unique_ptr<SceneObject> SwumFish(const SpeciesModel& species, MeshFrame* model, FishAttributes& attributes,
+                                      const D3DXMATRIX& place, float seconds)
+{
+    constexpr float kStep = 1.f / 60;
+    auto swim = [&](const D3DXMATRIX& start) {
+        auto fish = std::make_unique<Fish>(species.id, model, &attributes);
+        fish->Reset(&start);
+        for (float t = 0; t < seconds; t += kStep) {
+            BodySpine::SetTimeStep(kStep);
+            fish->motion.steering = D3DXVECTOR3(0, 0, 0);
+            fish->motion.magnitude = 0;
+            fish->motion.Accelerate(0.4f);
+            fish->spine.Update(kStep);
+            fish->world = fish->spine.placement;
+            fish->UpdatePartControllers(kStep);
+        }
+        fish->UpdatePartControllers(0);
+        return fish;
+    };
+    // Swum once to see how far it goes, then again from that much further back.
+    std::unique_ptr<Fish> trial = swim(place);
+    D3DXMATRIX start = place;
+    start._41 -= trial->world._41 - place._41;
+    start._42 -= trial->world._42 - place._42;
+    start._43 -= trial->world._43 - place._43;
+    return swim(start);
+}
+
+}  // namespace
+
 Image SpeciesStudio::Draw(const std::vector<PlacedSpecies>& placed, const StudioView& view, std::string& error)
 {
     State& s = *m_state;
     std::vector<std::unique_ptr<SceneObject>> objects;
+    std::vector<std::unique_ptr<FishAttributes>> attributes;
     for (const PlacedSpecies& p : placed) {
         ArchiveBuilder builder;
         ModelNode posed = p.species->root;
@@ -141,8 +179,15 @@ Image SpeciesStudio::Draw(const std::vector<PlacedSpecies>& placed, const Studio
             error = p.species->name + ": the model does not load from its archive";
             return Image();
         }
-        objects.push_back(std::make_unique<SceneObject>(model, &p.world, false));
-        objects.back()->SetEffect(&s.modelEffect);
+        if (model->skin) {
+            objects.push_back(std::make_unique<SceneObject>(model, &p.world, false));
+            objects.back()->SetEffect(&s.modelEffect);
+            continue;
+        }
+        attributes.push_back(std::make_unique<FishAttributes>(p.species->id));
+        attributes.back()->Load(&archive);
+        objects.push_back(SwumFish(*p.species, model, *attributes.back(), p.world, p.swimSeconds));
+        objects.back()->SetEffect(&s.fishEffect);
     }
 
     D3DXMATRIX viewMatrix, orientation, projection;
@@ -183,24 +228,75 @@ Image SpeciesStudio::Draw(const std::vector<PlacedSpecies>& placed, const Studio
     return picture;
 }
 
+Image RenderSpeciesRow(SpeciesStudio& studio, const std::vector<const SpeciesModel*>& species, int width, int height,
+                       std::string& error)
+{
+    // Side by side along x, each in a cell as wide as it is long, their middles on one line.
+    std::vector<PlacedSpecies> placed;
+    float across = 0, tallest = 0;
+    std::vector<float> widths;
+    for (const SpeciesModel* s : species) {
+        const D3DXVECTOR3 size = s->root.box.max - s->root.box.min;
+        widths.push_back(std::max(size.z, size.x) * 1.1f);
+        across += widths.back();
+        tallest = std::max(tallest, size.y);
+    }
+    float x = -across / 2;
+    for (size_t i = 0; i < species.size(); ++i) {
+        const AxisBox& box = species[i]->root.box;
+        D3DXMATRIX world;
+        D3DXMatrixRotationY(&world, -1.5f);
+        const D3DXVECTOR3 centre = (box.min + box.max) * 0.5f;
+        D3DXVECTOR3 turned;
+        D3DXVec3TransformCoord(&turned, &centre, &world);
+        world._41 = x + widths[i] / 2 - turned.x;
+        world._42 = -turned.y;
+        world._43 = -turned.z;
+        x += widths[i];
+        placed.push_back({species[i], world, nullptr, species[i]->kind ? 0.f : 1.3f});
+    }
+    const float fov = 0.5f, t = std::tan(fov / 2);
+    const float distance = 1.04f * std::max(tallest / 2 / t, across / 2 / (t * float(width) / float(height)));
+    return studio.Draw(placed, {D3DXVECTOR3(0, 0, -distance), D3DXVECTOR3(0, 0, 0), fov}, error);
+}
+
 Image RenderSpeciesView(SpeciesStudio& studio, const SpeciesModel& species, int width, int height, std::string& error)
 {
-    // Turned to show its right side, the head toward the left and a little toward the viewer.
+    // Turned to show its right side, the head toward the left and a little toward the viewer; an
+    // upright tidewren leans forward as it swims, so that it fills a wide picture.
     const AxisBox& box = species.root.box;
-    D3DXMATRIX world;
-    D3DXMatrixRotationY(&world, -1.3f);
-    const D3DXVECTOR3 centre = (box.min + box.max) * 0.5f, size = box.max - box.min;
+    D3DXMATRIX turn, lean, world;
+    D3DXMatrixRotationY(&turn, -1.3f);
+    D3DXMatrixRotationZ(&lean, species.kind == 2 ? 1.05f : species.kind == 1 ? 0.8f : 0.f);
+    world = turn * lean;
+    const D3DXVECTOR3 centre = (box.min + box.max) * 0.5f;
     D3DXVECTOR3 placed;
     D3DXVec3TransformCoord(&placed, &centre, &world);
     world._41 = -placed.x;
     world._42 = -placed.y;
     world._43 = -placed.z;
-    // Far enough that the longest side and the height fit with a margin.
+    // Near enough that every vertex just fits the picture, seen from a little above.
     const float fov = 0.5f, aspect = float(width) / float(height), t = std::tan(fov / 2);
-    const float across = std::max(size.z * 0.93f + size.x * 0.36f, size.x), tall = size.y;
-    const float distance = 1.12f * std::max(tall / 2 / t, across / 2 / (t * aspect)) + size.x;
-    const StudioView view{D3DXVECTOR3(0, 0.12f * distance, -distance), D3DXVECTOR3(0, 0, 0), fov};
-    return studio.Draw({{&species, world}}, view, error);
+    const auto* vertices = reinterpret_cast<const CreatureVertex*>(species.root.vertices.data());
+    const size_t count = species.root.vertices.size() / sizeof(CreatureVertex);
+    auto fits = [&](float distance) {
+        const D3DXVECTOR3 eye(0, 0.12f * distance, -distance), at(0, 0, 0), up(0, 1, 0);
+        D3DXMATRIX view;
+        D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+        for (size_t k = 0; k < count; ++k) {
+            D3DXVECTOR3 p;
+            D3DXVec3TransformCoord(&p, &vertices[k].position, &world);
+            D3DXVec3TransformCoord(&p, &p, &view);
+            if (p.z <= 0 || std::fabs(p.x) > 0.95f * t * aspect * p.z || std::fabs(p.y) > 0.92f * t * p.z)
+                return false;
+        }
+        return true;
+    };
+    float near = 0.1f, far = 100.f;
+    for (int i = 0; i < 40; ++i)
+        (fits(0.5f * (near + far)) ? far : near) = 0.5f * (near + far);
+    const StudioView view{D3DXVECTOR3(0, 0.12f * far, -far), D3DXVECTOR3(0, 0, 0), fov};
+    return studio.Draw({{&species, world, nullptr, 1.3f}}, view, error);
 }
 
 std::vector<D3DXMATRIX> PosedBones(const ANAnimSet& set, double seconds)

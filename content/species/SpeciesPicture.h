@@ -1,6 +1,7 @@
-// Species drawn on the headless device as the aquarium lights them: each model loaded through the
-// mesh cache from its own written archive (so what is drawn is what the program reads), placed, and
-// drawn through the model effect over the first light preset's background gradient.
+// Species drawn on the headless device as the aquarium lights them, over the first light preset's
+// background gradient: each model loaded through the mesh cache from its own written archive (so what
+// is drawn is what the program reads), a fish swimming as its own class swims it and drawn through the
+// fish effect, a tidewren posed on the processor and drawn through the model effect.
 #pragma once
 
 #include "content/common/Image.h"
@@ -16,6 +17,8 @@ struct PlacedSpecies {
     const SpeciesModel* species;
     D3DXMATRIX world;
     const std::vector<uint8_t>* vertices = nullptr;  // in place of the model's own (a posed copy)
+    // A fish swims for this long before it is drawn, ending where the world matrix places it.
+    float swimSeconds = 0;
 };
 
 struct StudioView {
@@ -42,6 +45,9 @@ private:
     std::unique_ptr<State> m_state;
 };
 
+// Every species side by side from the left, each turned to show its right side, the fish swimming.
+Image RenderSpeciesRow(SpeciesStudio& studio, const std::vector<const SpeciesModel*>& species, int width, int height,
+                       std::string& error);
 // A side view of one species, three quarters from the front, filling a picture of the given size.
 Image RenderSpeciesView(SpeciesStudio& studio, const SpeciesModel& species, int width, int height, std::string& error);
 // A tidewren's vertices posed as the set poses its skeleton at the time (seconds), skinned by their
