@@ -17,7 +17,7 @@ int main()
     if (!std::getenv("SDL_VIDEODRIVER"))
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
     using Clock = std::chrono::steady_clock;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tw_bench_tanks";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tw_bench_tankmaker";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "Scene");
     std::filesystem::copy(std::string(TW_PROGRAM_DIR) + "/Shader", folder / "Shader");
