@@ -14,8 +14,6 @@ add_dependencies(${TEST_TARGET} effects)
 target_compile_definitions(${TEST_TARGET} PRIVATE TW_PROGRAM_DIR="${TW_PROGRAM_DIR}"
                                                   TW_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_dependencies(${TEST_TARGET} system_archive)
-# The fish's long run swims in the default tanks.
-add_dependencies(${TEST_TARGET} tanks)
 # The tank scene's tests write their models with the models tests' helpers, and their tanks with the
 # content makers' archive and tank writers.
 target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/models/ModelFixture.cpp)
