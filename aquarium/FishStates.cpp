@@ -82,7 +82,9 @@ BehaviourState* CreateFishState(Fish* owner, int stateIndex)
     }
 }
 
-FishState::FishState(Fish* fishOwner, int tableIndex) : BehaviourState(fishOwner, tableIndex), fish(fishOwner) {}
+FishCruiseState::FishCruiseState(Fish* fishOwner, int tableIndex) : BehaviourState(fishOwner, tableIndex), fish(fishOwner)
+{
+}
 
 void FishCruiseState::Enter(const StateArgument&)
 {
@@ -187,7 +189,7 @@ void FishChasePelletState::Enter(const StateArgument& argument)
     pellet = argument.pellet;
     if (FoodPellet* p = Resolve(pellet))
         p->flags |= FoodPellet::kTargeted;
-    radius = 0.1f * motion.bodyLength;
+    arrival = 0.1f * motion.bodyLength;
     ++g_PelletChasers;
 }
 
@@ -211,7 +213,7 @@ void FishChasePelletState::Update(float dt)
             End();
         return;
     }
-    radius = 0.1f * motion.bodyLength;
+    radius = arrival;
     if (owner->SeekPointFromRaw(p->position, mouth, radius, gain)) {
         StateArgument next;
         next.pellet = pellet;
