@@ -288,7 +288,7 @@ Image RenderSpeciesView(SpeciesStudio& studio, const SpeciesModel& species, int 
     // upright tidewren leans forward as it swims, so that it fills a wide picture.
     const AxisBox& box = species.root.box;
     D3DXMATRIX turn, lean, world;
-    D3DXMatrixRotationY(&turn, -1.3f);
+    D3DXMatrixRotationY(&turn, -1.4f);
     D3DXMatrixRotationZ(&lean, species.kind == 2 ? 1.05f : species.kind == 1 ? 0.8f : 0.f);
     world = turn * lean;
     const D3DXVECTOR3 centre = (box.min + box.max) * 0.5f;
