@@ -281,11 +281,3 @@ void Fish::AimAtTarget()
     spine.DragByHead(head, false);
     spine.UpdateSegments();
 }
-
-void Fish::TurnHeadToward(const D3DXVECTOR3& direction)
-{
-    D3DXMATRIX head = spine.Head().frame;
-    MatrixSetBasis(head, direction, Row(head, 1));
-    spine.DragByHead(head, false);
-    spine.UpdateSegments();
-}

@@ -52,8 +52,6 @@ public:
     // Fourteen empty slots, then cruising as the current, previous and default state.
     virtual void CreateStateTable();
 
-    void TurnHeadToward(const D3DXVECTOR3& direction);
-
     BodySpine spine;
 
 private:
