@@ -68,12 +68,6 @@ D3DXMATRIX Translation(float x, float y, float z)
 
 SpineSegment::SpineSegment() { D3DXMatrixIdentity(&frame); }
 
-void SpineSegment::ResetVelocities()
-{
-    for (SpineSegment* node = this; node; node = node->next)
-        node->velocity = D3DXVECTOR3(0.f, 0.f, 0.f);
-}
-
 void SpineSegment::ScaleVelocities(float factor)
 {
     for (SpineSegment* node = this; node; node = node->next)

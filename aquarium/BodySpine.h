@@ -40,7 +40,6 @@ struct SpineSegment {
 
     SpineSegment();
     // Over this node and every node after it.
-    void ResetVelocities();
     void ScaleVelocities(float factor);
 
     D3DXVECTOR3 Position() const { return {frame._41, frame._42, frame._43}; }
