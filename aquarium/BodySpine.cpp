@@ -501,6 +501,17 @@ SpineWeight BodySpine::WeightAt(float z, float tolerance) const
     return {uint8_t(i), 0, 1.f};
 }
 
+D3DXVECTOR3 BodySpine::PointOnBody(const D3DXVECTOR3& modelPoint) const
+{
+    if (bones.count == 0)
+        return D3DXVECTOR3(placement._41, placement._42, placement._43);
+    const SpineWeight w = WeightAt(modelPoint.z, 0.0001f);
+    D3DXVECTOR3 a, b;
+    D3DXVec3TransformCoord(&a, &modelPoint, &blendMatrices[w.bone]);
+    D3DXVec3TransformCoord(&b, &modelPoint, &blendMatrices[w.other]);
+    return a * w.weight + b * (1.f - w.weight);
+}
+
 void BodySpine::WriteVertexWeights(BYTE* vertices, UINT count, const D3DVERTEXELEMENT9* declaration,
                                    float tolerance) const
 {
