@@ -1,11 +1,13 @@
 #include "aquarium/AquariumCreatures.h"
 
 #include "aquarium/Creature.h"
+#include "aquarium/Fish.h"
 #include "aquarium/RandomValues.h"
 #include "aquarium/SceneBox.h"
 #include "core/PackFile.h"
 #include "core/PathString.h"
 #include "core/UserSettings.h"
+#include "models/MeshFrame.h"
 #include "render/Camera.h"
 #include "render/DeviceCaps.h"
 #include "render/ModelEffect.h"
@@ -34,11 +36,14 @@ void AquariumCreatures::Clear()
     CreatureManager::Clear();
 }
 
-Creature* AquariumCreatures::CreateCreature(int32_t, MeshFrame* model, FishAttributes* attributeRecord, uint8_t)
+Creature* AquariumCreatures::CreateCreature(int32_t id, MeshFrame* model, FishAttributes* attributeRecord, uint8_t)
 {
     if (!model || !attributeRecord)
         return nullptr;
-    return nullptr;
+    // A skinned root is a tidewren's body; every other model bends along a fish's spine.
+    if (model->skin)
+        return nullptr;
+    return new Fish(id, model, attributeRecord);
 }
 
 void AquariumCreatures::FollowFocused()

@@ -68,12 +68,6 @@ D3DXMATRIX Translation(float x, float y, float z)
 
 SpineSegment::SpineSegment() { D3DXMatrixIdentity(&frame); }
 
-void SpineSegment::ResetVelocities()
-{
-    for (SpineSegment* node = this; node; node = node->next)
-        node->velocity = D3DXVECTOR3(0.f, 0.f, 0.f);
-}
-
 void SpineSegment::ScaleVelocities(float factor)
 {
     for (SpineSegment* node = this; node; node = node->next)
@@ -366,6 +360,23 @@ void BodySpine::IntegrateChain(float dt)
     }
 }
 
+void BodySpine::KeepInWater()
+{
+    for (SpineSegment& node : nodes) {
+        D3DXVECTOR3 p = node.Position();
+        for (int axis = 0; axis < 3; ++axis) {
+            if (p[axis] < water.min[axis]) {
+                p[axis] = water.min[axis];
+                node.velocity[axis] = std::max(node.velocity[axis], 0.f);
+            } else if (p[axis] > water.max[axis]) {
+                p[axis] = water.max[axis];
+                node.velocity[axis] = std::min(node.velocity[axis], 0.f);
+            }
+        }
+        node.SetPosition(p);
+    }
+}
+
 void BodySpine::Update(float dt)
 {
     if (!motion || bones.count == 0)
@@ -393,14 +404,39 @@ void BodySpine::Update(float dt)
             node.SetPosition(node.Position() + motion->turnState);
     }
     IntegrateChain(dt);
+    if (keepInWater)
+        KeepInWater();
     UpdateSegments();
 
     motion->velocity = nodes[0].Forward() * s;
+    PlaceOwner();
+}
+
+void BodySpine::PlaceOwner()
+{
     placement = nodes[0].frame;
     const float behind = bodyLength * pivotFraction;
     placement._41 -= placement._31 * behind;
     placement._42 -= placement._32 * behind;
     placement._43 -= placement._33 * behind;
+}
+
+void BodySpine::Restore(const SpineSegment (&saved)[kNodeCount])
+{
+    for (int i = 0; i < kNodeCount; ++i) {
+        nodes[i] = saved[i];
+        nodes[i].velocity = D3DXVECTOR3(0.f, 0.f, 0.f);
+    }
+    LinkNodes();
+    UpdateSegments();
+    PlaceOwner();
+}
+
+void BodySpine::StopVelocityInto(const D3DXVECTOR3& outward)
+{
+    const float into = D3DXVec3Dot(&nodes[0].velocity, &outward);
+    if (into < 0.f)
+        nodes[0].velocity -= outward * into;
 }
 
 void BodySpine::UpdateSegments()
@@ -463,6 +499,17 @@ SpineWeight BodySpine::WeightAt(float z, float tolerance) const
     if (e > 0.5f && i + 2 < bones.count)
         return {uint8_t(i), uint8_t(i + 1), Smooth(1.5f - e)};
     return {uint8_t(i), 0, 1.f};
+}
+
+D3DXVECTOR3 BodySpine::PointOnBody(const D3DXVECTOR3& modelPoint) const
+{
+    if (bones.count == 0)
+        return D3DXVECTOR3(placement._41, placement._42, placement._43);
+    const SpineWeight w = WeightAt(modelPoint.z, 0.0001f);
+    D3DXVECTOR3 a, b;
+    D3DXVec3TransformCoord(&a, &modelPoint, &blendMatrices[w.bone]);
+    D3DXVec3TransformCoord(&b, &modelPoint, &blendMatrices[w.other]);
+    return a * w.weight + b * (1.f - w.weight);
 }
 
 void BodySpine::WriteVertexWeights(BYTE* vertices, UINT count, const D3DVERTEXELEMENT9* declaration,

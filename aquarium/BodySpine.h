@@ -40,7 +40,6 @@ struct SpineSegment {
 
     SpineSegment();
     // Over this node and every node after it.
-    void ResetVelocities();
     void ScaleVelocities(float factor);
 
     D3DXVECTOR3 Position() const { return {frame._41, frame._42, frame._43}; }
@@ -107,6 +106,11 @@ public:
     void Update(float dt);
     // The path through the nodes (tail first) and the pieces along it.
     void UpdateSegments();
+    // The chain back where it was (a step not taken), at rest, its pieces and the owner's placement
+    // with it.
+    void Restore(const SpineSegment (&saved)[kNodeCount]);
+    // The head keeps only the part of its velocity that does not run against the outward unit normal.
+    void StopVelocityInto(const D3DXVECTOR3& outward);
 
     // The pieces a vertex at model z follows: the piece it lies in, blended smoothly toward the next
     // piece on either side (1 in the middle of a piece, 0.5 at a border).
@@ -114,6 +118,8 @@ public:
     // WeightAt for every vertex of the declaration's layout, written into its blend weight and (as
     // bytes 0 and 1) its blend indices, where the declaration has them.
     void WriteVertexWeights(BYTE* vertices, UINT count, const D3DVERTEXELEMENT9* declaration, float tolerance) const;
+    // Where a point of the model lies on the bent body, placed as the effect places the vertices.
+    D3DXVECTOR3 PointOnBody(const D3DXVECTOR3& modelPoint) const;
     // The same into a vertex buffer, no further than it holds; false when it cannot be locked.
     bool WriteVertexWeights(IDirect3DVertexBuffer9* buffer, UINT count, const D3DVERTEXELEMENT9* declaration,
                             float tolerance) const;
@@ -138,6 +144,10 @@ public:
     BSplinePath path;
     // The owner's world matrix as the last Update left it: the head node moved back by L x pivot.
     D3DXMATRIX placement;
+    // Where the chain may be, when set: the water less the body's own thickness. The glass stops a
+    // body that the steering has not yet turned, so that it never swims through it.
+    AxisBox water{{0.f, 0.f, 0.f}, {0.f, 0.f, 0.f}};
+    bool keepInWater = false;
 
 private:
     void BuildSegments(const AxisBox& box, int segmentCount);
@@ -147,4 +157,7 @@ private:
     void TurnForces(float dt);
     void PitchForce(float dt);
     void IntegrateChain(float dt);
+    void KeepInWater();
+    // The owner's world matrix from the head node.
+    void PlaceOwner();
 };

@@ -2,6 +2,7 @@
 
 #include "aquarium/BodySpine.h"
 #include "aquarium/Creature.h"
+#include "aquarium/Fish.h"
 #include "aquarium/FishAttributes.h"
 #include "aquarium/RandomValues.h"
 #include "aquarium/SceneBox.h"
@@ -75,7 +76,10 @@ void CreatureManager::Clear()
     food.Clear();
 }
 
-Creature* CreatureManager::CreateCreature(int32_t, MeshFrame*, FishAttributes*, uint8_t) { return nullptr; }
+Creature* CreatureManager::CreateCreature(int32_t id, MeshFrame* model, FishAttributes* attributeRecord, uint8_t)
+{
+    return new Fish(id, model, attributeRecord);
+}
 
 D3DXVECTOR3 CreatureManager::PlacementFractions()
 {

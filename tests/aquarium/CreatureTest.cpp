@@ -132,6 +132,36 @@ TEST_F(CreatureTest, AnObstaclePushStandsForAllTheSteering)
     manager_->obstacles.DeleteAll();
 }
 
+TEST_F(CreatureTest, PastTheWaterSidesTheWallPushStandsAlone)
+{
+    struct Case {
+        D3DXVECTOR3 position;
+        bool outside;
+        D3DXVECTOR3 inward;
+    };
+    const Case cases[] = {
+        {{0.f, 3.f, 2.f}, false, {}},
+        {{4.99f, 5.99f, 3.99f}, false, {}},
+        {{5.1f, 3.f, 2.f}, true, {-1, 0, 0}},
+        {{0.f, 3.f, 4.05f}, true, {0, 0, -1}},
+        {{-5.2f, -0.1f, 2.f}, true, D3DXVECTOR3(1, 1, 0) / std::sqrt(2.f)},
+    };
+    TestCreature* creature = Add(D3DXVECTOR3(0, 3, 2));
+    for (const Case& c : cases) {
+        const D3DXMATRIX m = Placement(c.position);
+        creature->Reset(&m);
+        creature->motion.velocity = D3DXVECTOR3(0.4f, 0, 0.3f);
+        creature->motion.speed = 0.5f;
+        creature->priority = 0.f;
+        ASSERT_EQ(creature->AvoidObstacles(0.1f), c.outside) << c.position.x << " " << c.position.z;
+        if (!c.outside)
+            continue;
+        EXPECT_TRUE(Near(creature->motion.steering, c.inward * 1.2f)) << c.position.x << " " << c.position.z;
+        EXPECT_FALSE(creature->IsNotAvoiding());
+        EXPECT_GT(creature->priority, 99999.f - 1.f);
+    }
+}
+
 TEST_F(CreatureTest, SchoolForceSumsTheOffsetsOfNeighboursAtLeastAsUrgent)
 {
     TestCreature* self = Add(D3DXVECTOR3(0, 3, 2));
