@@ -366,6 +366,23 @@ void BodySpine::IntegrateChain(float dt)
     }
 }
 
+void BodySpine::KeepInWater()
+{
+    for (SpineSegment& node : nodes) {
+        D3DXVECTOR3 p = node.Position();
+        for (int axis = 0; axis < 3; ++axis) {
+            if (p[axis] < water.min[axis]) {
+                p[axis] = water.min[axis];
+                node.velocity[axis] = std::max(node.velocity[axis], 0.f);
+            } else if (p[axis] > water.max[axis]) {
+                p[axis] = water.max[axis];
+                node.velocity[axis] = std::min(node.velocity[axis], 0.f);
+            }
+        }
+        node.SetPosition(p);
+    }
+}
+
 void BodySpine::Update(float dt)
 {
     if (!motion || bones.count == 0)
@@ -393,14 +410,39 @@ void BodySpine::Update(float dt)
             node.SetPosition(node.Position() + motion->turnState);
     }
     IntegrateChain(dt);
+    if (keepInWater)
+        KeepInWater();
     UpdateSegments();
 
     motion->velocity = nodes[0].Forward() * s;
+    PlaceOwner();
+}
+
+void BodySpine::PlaceOwner()
+{
     placement = nodes[0].frame;
     const float behind = bodyLength * pivotFraction;
     placement._41 -= placement._31 * behind;
     placement._42 -= placement._32 * behind;
     placement._43 -= placement._33 * behind;
+}
+
+void BodySpine::Restore(const SpineSegment (&saved)[kNodeCount])
+{
+    for (int i = 0; i < kNodeCount; ++i) {
+        nodes[i] = saved[i];
+        nodes[i].velocity = D3DXVECTOR3(0.f, 0.f, 0.f);
+    }
+    LinkNodes();
+    UpdateSegments();
+    PlaceOwner();
+}
+
+void BodySpine::StopVelocityInto(const D3DXVECTOR3& outward)
+{
+    const float into = D3DXVec3Dot(&nodes[0].velocity, &outward);
+    if (into < 0.f)
+        nodes[0].velocity -= outward * into;
 }
 
 void BodySpine::UpdateSegments()

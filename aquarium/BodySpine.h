@@ -107,6 +107,11 @@ public:
     void Update(float dt);
     // The path through the nodes (tail first) and the pieces along it.
     void UpdateSegments();
+    // The chain back where it was (a step not taken), at rest, its pieces and the owner's placement
+    // with it.
+    void Restore(const SpineSegment (&saved)[kNodeCount]);
+    // The head keeps only the part of its velocity that does not run against the outward unit normal.
+    void StopVelocityInto(const D3DXVECTOR3& outward);
 
     // The pieces a vertex at model z follows: the piece it lies in, blended smoothly toward the next
     // piece on either side (1 in the middle of a piece, 0.5 at a border).
@@ -138,6 +143,10 @@ public:
     BSplinePath path;
     // The owner's world matrix as the last Update left it: the head node moved back by L x pivot.
     D3DXMATRIX placement;
+    // Where the chain may be, when set: the water less the body's own thickness. The glass stops a
+    // body that the steering has not yet turned, so that it never swims through it.
+    AxisBox water{{0.f, 0.f, 0.f}, {0.f, 0.f, 0.f}};
+    bool keepInWater = false;
 
 private:
     void BuildSegments(const AxisBox& box, int segmentCount);
@@ -147,4 +156,7 @@ private:
     void TurnForces(float dt);
     void PitchForce(float dt);
     void IntegrateChain(float dt);
+    void KeepInWater();
+    // The owner's world matrix from the head node.
+    void PlaceOwner();
 };

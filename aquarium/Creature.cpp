@@ -149,9 +149,10 @@ bool Creature::SlowDown(float minSpeed, float f)
 
 bool Creature::ComputeWallAvoidance(D3DXVECTOR3& out) const
 {
-    const D3DXMATRIX& toBox = g_CreatureManager ? g_CreatureManager->inverseTankMatrix : world;
+    if (!g_CreatureManager)
+        return false;
     D3DXVECTOR3 p;
-    Vec3TransformCoordTo(bodyCentre, p, toBox);
+    Vec3TransformCoordTo(bodyCentre, p, g_CreatureManager->inverseTankMatrix);
     const bool outX = std::fabs(p.x) > 0.42f, outY = std::fabs(p.y) > 0.4f, outZ = std::fabs(p.z) > 0.48f;
     if (!outX && !outY && !outZ)
         return false;
@@ -175,6 +176,23 @@ bool Creature::ComputeWallAvoidance(D3DXVECTOR3& out) const
     const D3DXVECTOR3 forward = Forward();
     const float h2 = h * h, h6 = h2 * h2 * h2;
     out = push * (f * h6 * std::max(m, -D3DXVec3Dot(&push, &forward)));
+    return true;
+}
+
+bool Creature::OutsideWater(D3DXVECTOR3& inward) const
+{
+    if (!g_CreatureManager)
+        return false;
+    D3DXVECTOR3 p;
+    Vec3TransformCoordTo(bodyCentre, p, g_CreatureManager->inverseTankMatrix);
+    inward = D3DXVECTOR3(0.f, 0.f, 0.f);
+    for (int axis = 0; axis < 3; ++axis)
+        if (std::fabs(p[axis]) > 0.5f)
+            inward[axis] = p[axis] > 0.f ? -1.f : 1.f;
+    const float length = D3DXVec3Length(&inward);
+    if (!(length > 0.f))
+        return false;
+    inward /= length;
     return true;
 }
 
@@ -209,8 +227,10 @@ bool Creature::ClampVertical()
 bool Creature::AvoidObstacles(float dt)
 {
     D3DXVECTOR3 normal(0.f, 0.f, 0.f);
-    bool hit = false;
-    if (collisionInstance && g_ObstacleList) {
+    // Past the water's sides the wall is met like an obstacle: its push stands alone, so that no rock,
+    // zone or school holds the creature outside the glass.
+    bool hit = OutsideWater(normal);
+    if (!hit && collisionInstance && g_ObstacleList) {
         for (const CollisionObject* obstacle : *g_ObstacleList) {
             D3DXVECTOR3 v(0.f, 0.f, 0.f);
             if (collisionInstance->Collide(obstacle->instance, &normal, &v)) {

@@ -92,7 +92,8 @@ public:
     // Stops rising steering at the water's top (or the top of the view at the tank's back) and sinking
     // steering at its bottom; true when it stopped it.
     virtual bool ClampVertical();
-    // The push out of the first obstacle the collision box touches; it stands for all the steering.
+    // The push out of the first obstacle the collision box touches, or back across the water's side
+    // when the body centre is past it; it stands for all the steering.
     virtual bool AvoidObstacles(float dt);
     // The offsets of the neighbours at least as urgent as this one, at the max force.
     virtual void ComputeSchoolForce(D3DXVECTOR3& out, const Creature* excluded) const;
@@ -195,6 +196,8 @@ protected:
     void SwitchToState(BehaviourState* state, const StateArgument& argument);
 
 private:
+    // Whether the body centre lies past the ocean box's sides; inward then points back in across them.
+    bool OutsideWater(D3DXVECTOR3& inward) const;
     void StartMorphPart(uint8_t partType);
     void ReleasePartControllers();
 };

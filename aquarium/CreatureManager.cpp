@@ -1,6 +1,8 @@
 #include "aquarium/CreatureManager.h"
 
+#include "aquarium/BodySpine.h"
 #include "aquarium/Creature.h"
+#include "aquarium/Fish.h"
 #include "aquarium/FishAttributes.h"
 #include "aquarium/RandomValues.h"
 #include "aquarium/SceneBox.h"
@@ -34,9 +36,14 @@ void RemoveEntriesOf(DynArray<Entry>& list, const Creature* creature)
             list.RemoveAt(uint32_t(i), 1);
 }
 
-bool TouchesObstacle(const Creature* creature)
+// Whether the creature's box touches an obstacle or its body lies inside one.
+bool InObstacle(const Creature* creature)
 {
-    if (!creature->collisionInstance || !g_ObstacleList)
+    if (!g_ObstacleList)
+        return false;
+    if (g_ObstacleList->Contains(creature->bodyCentre))
+        return true;
+    if (!creature->collisionInstance)
         return false;
     for (const CollisionObject* obstacle : *g_ObstacleList) {
         D3DXVECTOR3 v(0.f, 0.f, 0.f);
@@ -69,7 +76,10 @@ void CreatureManager::Clear()
     food.Clear();
 }
 
-Creature* CreatureManager::CreateCreature(int32_t, MeshFrame*, FishAttributes*, uint8_t) { return nullptr; }
+Creature* CreatureManager::CreateCreature(int32_t id, MeshFrame* model, FishAttributes* attributeRecord, uint8_t)
+{
+    return new Fish(id, model, attributeRecord);
+}
 
 D3DXVECTOR3 CreatureManager::PlacementFractions()
 {
@@ -176,8 +186,8 @@ void CreatureManager::RandomPlace(Creature* creature)
     const float h = creature->model ? (creature->model->box.max.y - creature->model->box.min.y) / 2.f * creature->motion.scale
                                     : 0.f;
     const D3DXVECTOR3 lo = tankBox.min, hi = tankBox.max;
-    // A creature placed inside a rock would be pushed about by it from the start: the place is drawn
-    // again a few times while the collision box touches an obstacle.
+    // A creature placed in a rock would be pushed about by it from the start, or stay inside it: the
+    // place is drawn again a few times while the creature is in an obstacle.
     for (int attempt = 0; attempt < kPlacementTries; ++attempt) {
         const D3DXVECTOR3 f = PlacementFractions();
         D3DXMATRIX placement;
@@ -186,7 +196,7 @@ void CreatureManager::RandomPlace(Creature* creature)
         placement._42 = lo.y + (hi.y - h - lo.y) * f.y;
         placement._43 = lo.z + (hi.z - lo.z) * f.z;
         creature->Reset(&placement);
-        if (!TouchesObstacle(creature))
+        if (!InObstacle(creature))
             break;
     }
     creature->obstacleContactTime = 0.f;
@@ -343,6 +353,7 @@ void CreatureManager::Update(float dt)
     food.Update(dt, g_SharedEffect.lightLuminance);
     if (creatures.count == 0)
         return;
+    BodySpine::SetTimeStep(dt);
     UpdateCeiling();
     if (schoolsDirty)
         RebuildSchools();

@@ -18,6 +18,9 @@ public:
     // A shape from the buffers under the matrix; false when it cannot be made.
     bool Add(IDirect3DVertexBuffer9* vertexBuffer, IDirect3DIndexBuffer9* indexBuffer, int stride,
              const D3DXMATRIX& world);
+    // Whether the point lies inside a shape: a ray from it crosses the shape's surface an odd number of
+    // times. Contact tests meet surfaces only, so a body wholly inside a hull needs this one.
+    bool Contains(const D3DXVECTOR3& point) const;
 };
 
 extern ObstacleList* g_ObstacleList;

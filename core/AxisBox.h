@@ -16,3 +16,7 @@ struct AxisBox {
     void Extend(const D3DXVECTOR3& lo, const D3DXVECTOR3& hi);
 };
 static_assert(sizeof(AxisBox) == 24);
+
+// The box of the first three floats of each of count vertices spaced stride bytes apart; a zero box
+// for a null array or no vertices.
+void ComputeStridedBounds(AxisBox* out, const void* vertices, UINT stride, UINT count);

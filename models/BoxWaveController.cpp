@@ -33,7 +33,7 @@ bool BoxWaveController::Rebind()
     AxisBox old, now;
     if (!pointSet || restPositions.count == 0 || !pointSet->FrameBox(0, &now))
         return PartController::Rebind();
-    D3DXComputeBoundingBox(restPositions.items, UINT(restPositions.count), sizeof(D3DXVECTOR3), &old.min, &old.max);
+    ComputeStridedBounds(&old, restPositions.items, sizeof(D3DXVECTOR3), UINT(restPositions.count));
     const D3DXVECTOR3 oldDiagonal = old.max - old.min, newDiagonal = now.max - now.min;
     const float r = SafeRatio(D3DXVec3Length(&newDiagonal), D3DXVec3Length(&oldDiagonal));
     params.min = now.min + (params.min - old.min) * r;

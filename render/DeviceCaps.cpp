@@ -12,8 +12,10 @@ void DeviceCaps::Set(const D3DCAPS9& deviceCaps)
         shaderLevel = 2;
     else if (version >= D3DPS_VERSION(1, 1))
         shaderLevel = 1;
-    else if (deviceCaps.MaxSimultaneousTextures >= 2 && (deviceCaps.TextureOpCaps & D3DTEXOPCAPS_MODULATE) &&
-             shaderLevel == 0)
+    else
+        // A device made anew without pixel shaders has none, whatever the one before had.
+        shaderLevel = 0;
+    if (shaderLevel == 0 && deviceCaps.MaxSimultaneousTextures >= 2 && (deviceCaps.TextureOpCaps & D3DTEXOPCAPS_MODULATE))
         flags |= kFixedMultitexture;
     else
         flags &= ~kFixedMultitexture;

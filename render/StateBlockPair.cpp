@@ -60,6 +60,13 @@ void StateBlockPair::End()
         blocks[0][uint32_t(i)]->Apply();
 }
 
+void StateBlockPair::Apply()
+{
+    const int i = g_CurrentDeviceIndex;
+    if (i >= 0 && i < blocks[1].count && blocks[1][uint32_t(i)])
+        blocks[1][uint32_t(i)]->Apply();
+}
+
 void StateBlockPair::Release()
 {
     for (DynArray<IDirect3DStateBlock9*>& array : blocks)

@@ -20,6 +20,8 @@ public:
     void Begin();
     // On the current device: restores the saved states.
     void End();
+    // On the current device: applies the wanted states, saving nothing.
+    void Apply();
     // Releases every block; the arrays keep their size for the next Record.
     void Release();
 

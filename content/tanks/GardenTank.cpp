@@ -4,7 +4,12 @@
 #include "content/tanks/TankLibrary.h"
 
 #include "content/common/TexturePainter.h"
-#include "content/tanks/TankParts.h"
+#include "content/tanks/TankDecor.h"
+#include "content/tanks/TankPlants.h"
+#include "content/tanks/TankReef.h"
+#include "content/tanks/TankRocks.h"
+#include "content/tanks/TankRuins.h"
+#include "content/tanks/TankShell.h"
 #include "core/PerlinNoise.h"
 
 #include <cmath>

@@ -4,7 +4,12 @@
 #include "content/tanks/TankLibrary.h"
 
 #include "content/common/TexturePainter.h"
-#include "content/tanks/TankParts.h"
+#include "content/tanks/TankDecor.h"
+#include "content/tanks/TankPlants.h"
+#include "content/tanks/TankReef.h"
+#include "content/tanks/TankRocks.h"
+#include "content/tanks/TankRuins.h"
+#include "content/tanks/TankShell.h"
 #include "core/PerlinNoise.h"
 
 #include <cmath>
@@ -58,8 +63,8 @@ std::unique_ptr<TankDesign> MakeLagoonTank()
 
     SandBed bed;
     bed.height = sand;
-    bed.look.light = Rgb(0xE9DEC4);
-    bed.look.dark = Rgb(0xB9A887);
+    bed.look.light = Rgb(0xE2D6BA);
+    bed.look.dark = Rgb(0xAE9C7C);
     bed.look.ripples = 10;
     bed.look.seed = 2;
     AddSandBed(d, kPrefix, water, bed);
@@ -121,6 +126,10 @@ std::unique_ptr<TankDesign> MakeLagoonTank()
         {1.1f, 1.75f, 2.0f, 0.45f, 35, true},   {-3.3f, 0.2f, 2.5f, 0.5f, 55, false},
         {4.2f, -0.4f, 2.1f, 0.5f, 50, true},    {-4.3f, -0.9f, 1.6f, 0.45f, 40, false},
         {0.35f, 1.85f, 1.3f, 0.3f, 22, true},
+        // A low meadow along the back glass joining the clumps, and young shoots out on the sand.
+        {-2.2f, 1.85f, 1.2f, 0.4f, 30, false}, {2.1f, 1.85f, 1.1f, 0.4f, 28, true},
+        {-0.9f, 1.9f, 0.9f, 0.3f, 18, true},   {3.3f, 0.45f, 0.7f, 0.25f, 12, false},
+        {-1.6f, 0.6f, 0.55f, 0.2f, 9, true},   {0.9f, 0.1f, 0.45f, 0.18f, 7, false},
     };
     int index = 0;
     for (const Clump& c : clumps) {

@@ -4,7 +4,12 @@
 #include "content/tanks/TankLibrary.h"
 
 #include "content/common/TexturePainter.h"
-#include "content/tanks/TankParts.h"
+#include "content/tanks/TankDecor.h"
+#include "content/tanks/TankPlants.h"
+#include "content/tanks/TankReef.h"
+#include "content/tanks/TankRocks.h"
+#include "content/tanks/TankRuins.h"
+#include "content/tanks/TankShell.h"
 #include "core/PerlinNoise.h"
 
 #include <cmath>
@@ -105,9 +110,12 @@ std::unique_ptr<TankDesign> MakeReefTank()
         spec.look.seed = 20 + index;
         spec.at = {r.x, 0, r.z};
         spec.yaw = r.yaw;
-        // Sunk a little into what it rests on, whether sand or rock.
+        // Sunk a little into what it rests on, whether sand or rock; one resting on rock keeps a rounded
+        // underside, which would otherwise show as a flat ledge.
         spec.lift = ground(r.x, r.z) - sand(r.x, r.z);
-        spec.sink = 0.1f + 0.15f * r.radii.y;
+        const bool onRock = spec.lift > 0.05f;
+        spec.shape.floor = onRock ? -0.8f : -0.45f;
+        spec.sink = onRock ? 0.35f * r.radii.y : 0.1f + 0.15f * r.radii.y;
         AddRock(d, spec, sand);
     }
 

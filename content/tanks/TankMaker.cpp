@@ -39,7 +39,7 @@ int main(int argc, char** argv)
         bool made = WriteTankArchive(*design, scene, error);
         if (made) {
             const Image picture = RenderTankPicture(program, design->Name(), kThumbnailWidth * kOversample,
-                                                    kThumbnailHeight * kOversample, nullptr, error);
+                                                    kThumbnailHeight * kOversample, nullptr, kThumbnailSeconds, error);
             made = !picture.Empty() && WriteTankCompanions(*design, ReducePicture(picture, kOversample), scene, error);
         }
         if (!made) {

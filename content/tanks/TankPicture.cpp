@@ -20,14 +20,13 @@
 
 namespace {
 
-// Simulated time before the picture: bubbles have risen, plants have begun to sway.
-constexpr float kSettleSeconds = 4.f, kStep = 1.f / 30.f;
+constexpr float kStep = 1.f / 30.f;
 
 class Renderer {
 public:
     ~Renderer();
     bool Start(const std::string& programFolder, int width, int height, std::string& error);
-    bool Load(const std::string& tank, const TankCameraParams* camera, std::string& error);
+    bool Load(const std::string& tank, const TankCameraParams* camera, float seconds, std::string& error);
     Image Draw();
 
 private:
@@ -130,7 +129,7 @@ bool Renderer::Start(const std::string& programFolder, int width, int height, st
     return true;
 }
 
-bool Renderer::Load(const std::string& tank, const TankCameraParams* camera, std::string& error)
+bool Renderer::Load(const std::string& tank, const TankCameraParams* camera, float seconds, std::string& error)
 {
     PathString path;
     path.Set(g_BaseFolder.path);
@@ -153,7 +152,7 @@ bool Renderer::Load(const std::string& tank, const TankCameraParams* camera, std
     // The same picture every time: the generator seeded, the clock stepped.
     srand(17);
     g_FrameTimer.frameTime = kStep;
-    for (float t = 0; t < kSettleSeconds; t += kStep) {
+    for (int step = 0; step < int(seconds / kStep); ++step) {
         m_scene.FrameMove(kStep);
         m_water.FrameMove(kStep);
         m_water.SetCausticParameters();
@@ -228,10 +227,10 @@ Image Renderer::Draw()
 }  // namespace
 
 Image RenderTankPicture(const std::string& programFolder, const std::string& tank, int width, int height,
-                        const TankCameraParams* camera, std::string& error)
+                        const TankCameraParams* camera, float seconds, std::string& error)
 {
     Renderer renderer;
-    if (!renderer.Start(programFolder, width, height, error) || !renderer.Load(tank, camera, error))
+    if (!renderer.Start(programFolder, width, height, error) || !renderer.Load(tank, camera, seconds, error))
         return Image();
     Image picture = renderer.Draw();
     if (picture.Empty())

@@ -282,11 +282,12 @@ Image PaintSurface(int size, int seed)
 {
     Image image(size, size);
     Paint(image, [&](double u, double v) {
-        const double wu = u + 0.04 * TileNoise(u, v, 3, 3, 0.5, seed), wv = v + 0.04 * TileNoise(u, v, 3, 3, 0.5, seed + 1);
-        const CellSample cell = TileCells(wu, wv, 12, seed + 2);
-        const double web = 1 - SmoothStep(0.0, 0.12, cell.second - cell.nearest);
-        D3DXCOLOR c = Mix(Rgb(0x8CCAD6), Rgb(0xE8FBFF), web);
-        c.a = float(0.16 + 0.22 * web + 0.04 * TileNoise(u, v, 5, 2, 0.5, seed + 3));
+        // Bright wavering lines where the ripples fold the light, over a paler sheen.
+        const double ridge = std::pow(1 - std::fabs(TileNoise(u, v, 5, 3, 0.45, seed)), 10);
+        const double fine = std::pow(1 - std::fabs(TileNoise(u, v, 11, 2, 0.5, seed + 1)), 14);
+        const double light = std::clamp(ridge + 0.5 * fine, 0.0, 1.0);
+        D3DXCOLOR c = Mix(Rgb(0x8ACBD8), Rgb(0xF0FDFF), light);
+        c.a = float(0.2 + 0.3 * light + 0.04 * TileNoise(u, v, 3, 2, 0.5, seed + 2));
         return c;
     });
     return image;
@@ -536,9 +537,10 @@ Image PaintMarble(int size, const D3DXCOLOR& light, const D3DXCOLOR& dark, float
 {
     Image image(size, size);
     Paint(image, [&](double u, double v) {
-        // Veins along a warped direction.
-        const double warp = 2.5 * TileNoise(u, v, 3, 4, 0.55, seed);
-        const double vein = 1 - SmoothStep(0.0, 0.08, std::fabs(std::sin(2 * kPi * (u * 2 + v) + warp)));
+        // Fine veins wandering across the stone.
+        const double warp = 4.0 * TileNoise(u, v, 3, 4, 0.55, seed);
+        const double vein = (1 - SmoothStep(0.0, 0.05, std::fabs(std::sin(2 * kPi * (u + v) + warp)))) *
+                            (0.4 + 0.6 * SmoothStep(-0.2, 0.4, TileNoise(u, v, 4, 2, 0.5, seed + 6)));
         D3DXCOLOR c = Mix(light, dark, 0.25 + 0.2 * TileNoise(u, v, 6, 3, 0.5, seed + 1) + 0.35 * vein);
         const double pits = TileNoise(u, v, 32, 2, 0.5, seed + 2);
         c = Scaled(c, 1 - 0.25 * SmoothStep(0.4, 0.7, pits) + 0.05 * TileNoise(u, v, 128, 1, 0.5, seed + 3));

@@ -6,6 +6,7 @@
 #include "platform/win/semaphore.h"
 #include "platform/win/test_hooks.h"
 #include "platform/win/windows.h"
+#include "tests/app/ProgramFolder.h"
 #include "tests/app/SavedSettings.h"
 #include "tests/support/StandInProcess.h"
 #include "tests/support/TempFolder.h"
@@ -68,6 +69,14 @@ protected:
         if (!m_server.UseForThisProcess())
             GTEST_SKIP() << "no Xvfb server, or the video already runs on another driver in this process";
         mkdir((m_temp / "home").c_str(), 0700);
+        // The application started here needs the effects; it draws no tank, which is not what is tested.
+        GetCurrentDirectoryA(sizeof m_folder, m_folder);
+        SetCurrentDirectoryA(MakeProgramFolderWithoutTanks(m_temp).c_str());
+    }
+    void TearDown() override
+    {
+        if (m_folder[0])
+            SetCurrentDirectoryA(m_folder);
     }
 
     // Another program's window, as X11 tools print its number; empty when it could not be made.
@@ -97,6 +106,7 @@ protected:
     ScopedVariable m_home{"HOME", m_temp / "home"};
     ScopedVariable m_config{"XDG_CONFIG_HOME", m_temp / "config"};
     ScopedVariable m_leaks{"LSAN_OPTIONS", ProgramLeakOptions(m_temp)};
+    char m_folder[MAX_PATH] = {};
 };
 
 // Runs the application's loop with a timer of the test's own that calls step every 20 ms with the seconds

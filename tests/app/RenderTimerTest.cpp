@@ -4,6 +4,7 @@
 #include "platform/d3d9/test_hooks.h"
 #include "platform/win/windows.h"
 #include "core/PathString.h"
+#include "tests/app/ProgramFolder.h"
 #include "tests/app/SavedSettings.h"
 #include "tests/support/StandInProcess.h"
 #include "tests/support/TempFolder.h"
@@ -51,6 +52,10 @@ TEST(ProgramFrames, TheProgramWindowRendersFramesClearedToBlack)
     ScopedVariable home("HOME", temp / "home");
     ASSERT_TRUE(SaveSettingsForHome(temp / "home", true, 0, 0, 320, 200));
     g_UserFolder.Set((temp / "home/Marelune Tidewren Demo/").c_str());
+    // Without tanks there is nothing to draw but the clear.
+    PathString savedBase;
+    savedBase.Set(g_BaseFolder.path);
+    g_BaseFolder.Set(MakeProgramFolderWithoutTanks(temp).c_str());
     TimerApp app;
     app.m_runMode = RunMode::Program;
     app.ApplyModeWindowStyle();
@@ -74,5 +79,6 @@ TEST(ProgramFrames, TheProgramWindowRendersFramesClearedToBlack)
     EXPECT_EQ(pixels[pixels.size() / 2 + width / 2], 0xFF000000u);
     DestroyWindow(app.MainWindow());
     UnregisterClassA("Marelune Tidewren Class", nullptr);
+    g_BaseFolder.Set(savedBase.path);
 }
 }  // namespace

@@ -43,7 +43,8 @@ public:
 };
 
 // A Program window of 320 x 200 started as a user starts it, in private folders; every message box is
-// recorded instead of shown.
+// recorded instead of shown. The program folder is the one the build made: the aquarium's device objects
+// need its effects.
 class SaverDevice : public ::testing::Test {
 protected:
     void SetUp() override
@@ -52,10 +53,13 @@ protected:
             m_boxes.push_back(call.text);
             return IDOK;
         });
+        GetCurrentDirectoryA(sizeof m_folder, m_folder);
+        SetCurrentDirectoryA(TW_PROGRAM_DIR);
     }
     void TearDown() override
     {
         Stop();
+        SetCurrentDirectoryA(m_folder);
         tw::test::SetMessageBoxHook(nullptr);
     }
 
@@ -85,6 +89,7 @@ protected:
     ScopedVariable m_config{"XDG_CONFIG_HOME", m_temp / "config"};
     std::vector<std::string> m_boxes;
     std::unique_ptr<DeviceApp> m_app;
+    char m_folder[MAX_PATH] = {};
 };
 }  // namespace
 

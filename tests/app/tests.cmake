@@ -22,3 +22,9 @@ pkg_check_modules(TEST_JPEG REQUIRED IMPORTED_TARGET libjpeg)
 target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/platform/d3dx9/ImageWriters.cpp)
 target_include_directories(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/platform/d3dx9)
 target_link_libraries(${TEST_TARGET} PRIVATE PkgConfig::TEST_PNG PkgConfig::TEST_JPEG)
+# The aquarium's pictures: the program folder the content build made, compared with committed references.
+target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/render/ReferencePicture.cpp
+                                      ${CMAKE_SOURCE_DIR}/tests/platform/d3d9/DeviceFixture.cpp)
+add_dependencies(${TEST_TARGET} effects tanks system_archive)
+target_compile_definitions(${TEST_TARGET} PRIVATE TW_PROGRAM_DIR="${TW_PROGRAM_DIR}" TW_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                                  TW_BINARY_DIR="${CMAKE_BINARY_DIR}")

@@ -4,6 +4,7 @@
 #include "aquarium/FishAttributes.h"
 #include "platform/win/crt.h"
 #include "render/FrameTimer.h"
+#include "tests/aquarium/TestFish.h"
 
 #include <gtest/gtest.h>
 
@@ -17,24 +18,9 @@ constexpr float kPi = 3.14159265f;
 
 AxisBox BoxOfLength(float length) { return AxisBox{{-0.1f, -0.15f, -length / 2}, {0.1f, 0.15f, length / 2}}; }
 
-// A species that swims with a clear tail beat.
-FishAttributeBlock Swimmer()
-{
-    FishAttributeBlock a{};
-    a.fNormalSpeed = 0.4f;
-    a.fNormalWaveSize = 0.4f;
-    a.fNormalFreq = 2.f;
-    a.fElasticity = 1.f;
-    a.fPivotFraction = 0.5f;
-    a.fDragFactor = 0.1f;
-    a.fPitchLimit = 0.6f;
-    a.SegmentCount = 8;
-    return a;
-}
-
 // A spine wired as a fish wires it: its own motion record, timers and attributes.
 struct SpineRig {
-    explicit SpineRig(float length = 1.f, int segments = 8, FishAttributeBlock block = Swimmer()) : attributes(block)
+    explicit SpineRig(float length = 1.f, int segments = 8, FishAttributeBlock block = tw::test::TestFishAttributes()) : attributes(block)
     {
         spine.BuildFromMesh(BoxOfLength(length), segments);
         spine.BindMotion(&motion);
@@ -143,7 +129,7 @@ TEST(BodySpineTest, PiecesNeverOutnumberThePalette)
 TEST(BodySpineTest, ZeroLengthModelStaysFinite)
 {
     const AxisBox flat{{-0.1f, -0.1f, 0.3f}, {0.1f, 0.1f, 0.3f}};
-    FishAttributeBlock attributes = Swimmer();
+    FishAttributeBlock attributes = tw::test::TestFishAttributes();
     BodySpine spine;
     CreatureMotion motion;
     MotionTimer turn, burst;
@@ -350,7 +336,7 @@ TEST(BodySpineTest, WavePhaseWraps)
 {
     // While a burst runs the frequency holds at twice the species': 1 cycle per second here.
     for (float frequency : {0.5f, -0.5f}) {
-        FishAttributeBlock a = Swimmer();
+        FishAttributeBlock a = tw::test::TestFishAttributes();
         a.fNormalFreq = frequency;
         SpineRig rig(1.f, 8, a);
         rig.burst = MotionTimer{0.0, 10.0};
@@ -380,13 +366,15 @@ TEST(BodySpineTest, PathWalksAlongItsLength)
 
 TEST(BodySpineTest, DraggingMovesTheBodyByAShareOfTheHeadsMovement)
 {
-    SpineRig rig;  // drag factor 0.1
+    SpineRig rig;
+    const float drag = rig.spine.dragFactor;
+    ASSERT_GT(drag, 0.f);
     BodySpine::SetTimeStep(0.02f);
     const D3DXVECTOR3 before = rig.spine.nodes[2].Position();
     D3DXMATRIX head = rig.spine.nodes[0].frame;
     head._43 += 0.05f;
     rig.spine.DragByHead(head, false);
-    EXPECT_NEAR(rig.spine.nodes[2].Position().z - before.z, 0.05f * 0.1f * 0.98f, 1e-6f);
+    EXPECT_NEAR(rig.spine.nodes[2].Position().z - before.z, 0.05f * drag * 0.98f, 1e-6f);
     EXPECT_NEAR(rig.spine.nodes[0].Position().z, head._43, 1e-6f);
     // Backwards drags nothing.
     const D3DXVECTOR3 after = rig.spine.nodes[2].Position();

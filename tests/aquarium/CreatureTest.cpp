@@ -9,7 +9,6 @@
 #include "aquarium/SceneBox.h"
 #include "core/LinearMover.h"
 #include "tests/aquarium/TestCreature.h"
-#include "tests/models/ModelFixture.h"
 #include "tests/support/MathAsserts.h"
 
 #include <gtest/gtest.h>
@@ -21,61 +20,7 @@
 namespace tw::test {
 namespace {
 
-// The content's tank: 10 wide, 6 high, 4 deep, the front glass at z = 0.
-SceneBox OceanBox()
-{
-    SceneBox box;
-    D3DXMatrixScaling(&box.matrix, 10.f, 6.f, 4.f);
-    box.matrix._42 = 3.f;
-    box.matrix._43 = 2.f;
-    return box;
-}
-
-D3DXMATRIX Placement(const D3DXVECTOR3& position, float yaw = 0.f)
-{
-    D3DXMATRIX m;
-    D3DXMatrixRotationY(&m, yaw);
-    m._41 = position.x;
-    m._42 = position.y;
-    m._43 = position.z;
-    return m;
-}
-
-class CreatureTest : public ModelFixture {
-protected:
-    void SetUp() override
-    {
-        ModelFixture::SetUp();
-        srand(11);
-        model_ = MakeBodyModel(1.0f, 0.3f, 0.15f);
-        ASSERT_TRUE(model_);
-        manager_ = std::make_unique<CreatureManager>();
-        ocean_ = OceanBox();
-        manager_->SetTankBox(&ocean_);
-        manager_->ceiling = manager_->tankBox.max.y;
-    }
-
-    void TearDown() override
-    {
-        manager_.reset();
-        model_.reset();
-        ModelFixture::TearDown();
-    }
-
-    TestCreature* Add(const D3DXVECTOR3& position, float yaw = 0.f, int32_t species = 10403,
-                      FishAttributes* attributes = nullptr)
-    {
-        auto* creature = new TestCreature(species, model_.get(), attributes);
-        manager_->creatures.Add(creature);
-        const D3DXMATRIX m = Placement(position, yaw);
-        creature->Reset(&m);
-        return creature;
-    }
-
-    std::unique_ptr<MeshFrame> model_;
-    std::unique_ptr<CreatureManager> manager_;
-    SceneBox ocean_;
-};
+using CreatureTest = CreatureFixture;
 
 TEST_F(CreatureTest, ScaleSetsTheBodyLengthAndTheCollisionBox)
 {
@@ -185,6 +130,36 @@ TEST_F(CreatureTest, AnObstaclePushStandsForAllTheSteering)
     EXPECT_EQ(creature->motion.magnitude, 0.f);
     EXPECT_TRUE(Near(creature->motion.steering, D3DXVECTOR3(0, 0, 0), 0.f));
     manager_->obstacles.DeleteAll();
+}
+
+TEST_F(CreatureTest, PastTheWaterSidesTheWallPushStandsAlone)
+{
+    struct Case {
+        D3DXVECTOR3 position;
+        bool outside;
+        D3DXVECTOR3 inward;
+    };
+    const Case cases[] = {
+        {{0.f, 3.f, 2.f}, false, {}},
+        {{4.99f, 5.99f, 3.99f}, false, {}},
+        {{5.1f, 3.f, 2.f}, true, {-1, 0, 0}},
+        {{0.f, 3.f, 4.05f}, true, {0, 0, -1}},
+        {{-5.2f, -0.1f, 2.f}, true, D3DXVECTOR3(1, 1, 0) / std::sqrt(2.f)},
+    };
+    TestCreature* creature = Add(D3DXVECTOR3(0, 3, 2));
+    for (const Case& c : cases) {
+        const D3DXMATRIX m = Placement(c.position);
+        creature->Reset(&m);
+        creature->motion.velocity = D3DXVECTOR3(0.4f, 0, 0.3f);
+        creature->motion.speed = 0.5f;
+        creature->priority = 0.f;
+        ASSERT_EQ(creature->AvoidObstacles(0.1f), c.outside) << c.position.x << " " << c.position.z;
+        if (!c.outside)
+            continue;
+        EXPECT_TRUE(Near(creature->motion.steering, c.inward * 1.2f)) << c.position.x << " " << c.position.z;
+        EXPECT_FALSE(creature->IsNotAvoiding());
+        EXPECT_GT(creature->priority, 99999.f - 1.f);
+    }
 }
 
 TEST_F(CreatureTest, SchoolForceSumsTheOffsetsOfNeighboursAtLeastAsUrgent)

@@ -6,7 +6,6 @@
 #include "models/ModelWriter.h"
 #include "models/PointSet.h"
 #include "models/PointSetList.h"
-#include "tests/models/ModelFixture.h"
 
 namespace tw::test {
 
@@ -35,6 +34,7 @@ void TestCreature::UpdateDerived()
 
 void TestCreature::Update(float dt)
 {
+    updatedAt = s_updates++;
     StepBehaviour(dt);
     motion.Integrate(dt);
     D3DXMATRIX placed = world;
@@ -91,6 +91,53 @@ std::unique_ptr<MeshFrame> MakeBodyModel(float length, float height, float width
     sets.sets.Add(mouth);
     model->SetPointSets(&sets);
     return model;
+}
+
+SceneBox OceanBox()
+{
+    SceneBox box;
+    D3DXMatrixScaling(&box.matrix, 10.f, 6.f, 4.f);
+    box.matrix._42 = 3.f;
+    box.matrix._43 = 2.f;
+    return box;
+}
+
+D3DXMATRIX Placement(const D3DXVECTOR3& position, float yaw)
+{
+    D3DXMATRIX m;
+    D3DXMatrixRotationY(&m, yaw);
+    m._41 = position.x;
+    m._42 = position.y;
+    m._43 = position.z;
+    return m;
+}
+
+void CreatureFixture::SetUp()
+{
+    ModelFixture::SetUp();
+    srand(11);
+    model_ = MakeBodyModel(1.0f, 0.3f, 0.15f);
+    ASSERT_TRUE(model_);
+    manager_ = std::make_unique<CreatureManager>();
+    ocean_ = OceanBox();
+    manager_->SetTankBox(&ocean_);
+    manager_->ceiling = manager_->tankBox.max.y;
+}
+
+void CreatureFixture::TearDown()
+{
+    manager_.reset();
+    model_.reset();
+    ModelFixture::TearDown();
+}
+
+TestCreature* CreatureFixture::Add(const D3DXVECTOR3& position, float yaw, int32_t species, FishAttributes* attributes)
+{
+    auto* creature = new TestCreature(species, model_.get(), attributes);
+    manager_->creatures.Add(creature);
+    const D3DXMATRIX m = Placement(position, yaw);
+    creature->Reset(&m);
+    return creature;
 }
 
 }  // namespace tw::test

@@ -6,7 +6,8 @@ pkg_check_modules(TEST_JPEG REQUIRED IMPORTED_TARGET libjpeg)
 target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/platform/d3d9/DeviceFixture.cpp
                                       ${CMAKE_SOURCE_DIR}/tests/platform/d3d9/HostLeaks.cpp
                                       ${CMAKE_SOURCE_DIR}/tests/platform/d3dx9/ImageWriters.cpp
-                                      ${CMAKE_SOURCE_DIR}/tests/render/EffectFixture.cpp)
+                                      ${CMAKE_SOURCE_DIR}/tests/render/EffectFixture.cpp
+                                      ${CMAKE_SOURCE_DIR}/tests/render/ReferencePicture.cpp)
 target_include_directories(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/platform/d3dx9)
 target_link_libraries(${TEST_TARGET} PRIVATE PkgConfig::TEST_PNG PkgConfig::TEST_JPEG)
 add_dependencies(${TEST_TARGET} effects)

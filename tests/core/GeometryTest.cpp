@@ -35,6 +35,21 @@ TEST(AxisBox, CentreSizeAndExtend)
     EXPECT_EQ(box.max, D3DXVECTOR3(7, 8, 9));
 }
 
+TEST(AxisBox, StridedBoundsTakeThePositionsOfStridedVertices)
+{
+    // Positions with a fourth float between them that the bounds must pass over.
+    const float vertices[3][4] = {{1, -2, 3, 99}, {-4, 5, 0, -99}, {2, 2, 7, 99}};
+    AxisBox box;
+    ComputeStridedBounds(&box, vertices, sizeof vertices[0], 3);
+    EXPECT_TRUE(Near(box.min, D3DXVECTOR3(-4, -2, 0)));
+    EXPECT_TRUE(Near(box.max, D3DXVECTOR3(2, 5, 7)));
+    ComputeStridedBounds(&box, vertices, sizeof vertices[0], 1);
+    EXPECT_TRUE(Near(box.max, D3DXVECTOR3(1, -2, 3)));
+    ComputeStridedBounds(&box, nullptr, 16, 3);
+    EXPECT_TRUE(Near(box.min, D3DXVECTOR3(0, 0, 0)));
+    EXPECT_TRUE(Near(box.max, D3DXVECTOR3(0, 0, 0)));
+}
+
 TEST(BoxCorners, OrderAndTransform)
 {
     BoxCorners c;

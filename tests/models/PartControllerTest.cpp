@@ -142,6 +142,30 @@ TEST(BoxWaveController, ABoxWithoutWidthMovesWithoutNarrowing)
         EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
 }
 
+TEST(BoxWaveController, RebindScalesTheBoxAndWaveWithThePart)
+{
+    Points points({{{0, 0, 0}, {2, 1, 0}}});
+    BoxWaveParams p;
+    p.fMainLength = 2;
+    p.fWaveSize = 0.5f;
+    p.fFreq = 1;
+    p.min = {0, 0, 0};
+    p.max = {2, 1, 0};
+    auto controller = Controller(kPartBoxWave, p, &points.set);
+    ASSERT_NE(controller, nullptr);
+    // The part grows to twice its size, moved by (1, 1, 1).
+    D3DXVECTOR3* frame = points.set.frames[0]->items;
+    frame[0] = {1, 1, 1};
+    frame[1] = {5, 3, 1};
+    ASSERT_TRUE(controller->Rebind());
+    const BoxWaveParams& q = static_cast<BoxWaveController&>(*controller).params;
+    EXPECT_TRUE(Near(q.min, D3DXVECTOR3(1, 1, 1)));
+    EXPECT_TRUE(Near(q.max, D3DXVECTOR3(5, 3, 1)));
+    EXPECT_FLOAT_EQ(q.fMainLength, 4);
+    EXPECT_FLOAT_EQ(q.fWaveSize, 1);
+    EXPECT_TRUE(Near(controller->restPositions[1], D3DXVECTOR3(5, 3, 1)));
+}
+
 // The angle (degrees) by which a point at distance 1 along +x from the hinge turned about y.
 float TurnedDegrees(const D3DXVECTOR3& p) { return std::atan2(-p.z, p.x) * 180 / kPi; }
 

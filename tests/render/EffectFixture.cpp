@@ -12,7 +12,7 @@ void EffectFixture::SetUp()
     DeviceFixture::SetUp();
     UseDevice(device_);
     const std::string shaders = std::string(TW_PROGRAM_DIR) + "/Shader/";
-    for (const char* effect : {"ANModel.fxo", "ANModelBlend.fxo", "Shared.fxo"})
+    for (const char* effect : {"ANModel.fxo", "ANModelBlend.fxo", "ANFish.fxo", "ANFishBump.fxo", "Shared.fxo"})
         folder_.Write(std::string("Shader/") + effect, TempFolder::Read(shaders + effect));
     savedBase_.Set(g_BaseFolder.path);
     g_BaseFolder.Set(folder_.Path().c_str());

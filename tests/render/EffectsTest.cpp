@@ -176,6 +176,30 @@ TEST_F(EffectsTest, TechniqueFollowsTheShaderLevel)
     UseDevice(device_);
 }
 
+TEST(DeviceCapsTest, EachDeviceGivesItsOwnLevel)
+{
+    // One after another in one process, as when the device is made anew on another adapter.
+    const struct {
+        DWORD pixelShader;
+        DWORD textures;
+        int level;
+        bool multitexture;
+    } cases[] = {
+        {D3DPS_VERSION(2, 0), 8, 3, false}, {0, 2, 0, true}, {D3DPS_VERSION(1, 4), 8, 2, false},
+        {0, 1, 0, false},                   {D3DPS_VERSION(1, 1), 2, 1, false},
+    };
+    DeviceCaps caps;
+    for (const auto& c : cases) {
+        D3DCAPS9 d3d{};
+        d3d.PixelShaderVersion = c.pixelShader;
+        d3d.MaxSimultaneousTextures = c.textures;
+        d3d.TextureOpCaps = D3DTEXOPCAPS_MODULATE;
+        caps.Set(d3d);
+        EXPECT_EQ(caps.shaderLevel, c.level) << c.pixelShader;
+        EXPECT_EQ((caps.flags & DeviceCaps::kFixedMultitexture) != 0, c.multitexture) << c.pixelShader;
+    }
+}
+
 TEST_F(EffectsTest, LineTechniqueIsLeftAgainEvenWhenTheSelectedSlotIsMissing)
 {
     // At level 0 the selected slot is TE_PS00, which this effect lacks: its only valid technique is

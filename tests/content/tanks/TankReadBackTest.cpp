@@ -300,6 +300,52 @@ TEST_F(TankReadBackTest, MarkerBoxesPutWaterBubblesDocksAndZonesWhereCreaturesCa
     }
 }
 
+// Seen from the home camera in a 16:9 view, the front glass nearly fills the view, the water line lies
+// at or above its top and the sand at its bottom.
+TEST_F(TankReadBackTest, TheHomeViewLooksThroughTheFrontGlass)
+{
+    for (const TankCase& c : kTanks) {
+        SCOPED_TRACE(c.name);
+        Tank tank(c.name);
+        std::unique_ptr<Blob> params = tank.Entry("SeaSet.AN");
+        std::unique_ptr<Blob> entry = tank.Entry(kSceneBoxEntryName);
+        ASSERT_TRUE(params && entry);
+        TankParams p{};
+        p.Read(params->data, params->size);
+        SceneBoxList boxes;
+        ASSERT_TRUE(boxes.Load(entry.get()));
+        AxisBox water;
+        boxes.Find("ocean")->Bounds(water, 1);
+
+        // The camera's home view: oriented by yaw, pitch and roll, standing at the home eye.
+        D3DXMATRIX orientation, view, projection, viewProjection;
+        D3DXMatrixRotationYawPitchRoll(&orientation, p.cameraAngles.y, p.cameraAngles.x, p.cameraAngles.z);
+        orientation._41 = p.homeEye.x;
+        orientation._42 = p.homeEye.y;
+        orientation._43 = p.homeEye.z;
+        D3DXMatrixInverse(&view, nullptr, &orientation);
+        D3DXMatrixPerspectiveFovLH(&projection, p.fieldOfView, 16.f / 9.f, p.nearClip, p.farClip);
+        D3DXMatrixMultiply(&viewProjection, &view, &projection);
+        auto screen = [&](float x, float y, float z) {
+            D3DXVECTOR3 out, in(x, y, z);
+            D3DXVec3TransformCoord(&out, &in, &viewProjection);
+            return out;
+        };
+        const float front = water.min.z, middle = (water.min.y + water.max.y) / 2;
+        EXPECT_LT(p.homeEye.z, front - 1) << "the eye stands in front of the glass";
+        EXPECT_GE(screen(0, water.max.y, front).y, 1.f) << "the water line at or above the top";
+        for (float x : {water.min.x, water.max.x}) {
+            const float edge = std::fabs(screen(x, middle, front).x);
+            EXPECT_GE(edge, 0.97f) << "the glass reaches the edge of the view at x = " << x;
+            EXPECT_LE(edge, 1.15f) << "with little beyond it";
+        }
+        const float floor = screen(0, water.min.y, front).y;
+        EXPECT_LE(floor, -0.8f) << "the tank's floor at the bottom of the view";
+        EXPECT_GE(floor, -1.15f);
+        EXPECT_LE(screen(0, water.min.y + 1, front).y, -0.5f) << "the sand in the lower part";
+    }
+}
+
 TEST_F(TankReadBackTest, TheDefaultTankShowsEveryKindOfSceneObject)
 {
     Tank tank("TWTank02");

@@ -1,9 +1,14 @@
 // The model reader on arbitrary bytes, over a headless device so that geometry is read into real
-// buffers: whatever it accepts is picked, copied and deleted, and must stay inside what it read.
+// buffers: whatever it accepts is picked, copied, placed with its part controllers moving it, and
+// deleted, and must stay inside what it read.
 #include "core/Blob.h"
 #include "core/DataStream.h"
 #include "models/MeshCache.h"
 #include "models/MeshFrame.h"
+#include "models/MeshInstance.h"
+#include "models/PartControllerSet.h"
+#include "models/PartPlayerList.h"
+#include "models/PointSetList.h"
 #include "render/DXDeviceList.h"
 
 #include <cstdlib>
@@ -48,6 +53,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         model->PickTree(ray, true, nullptr, &result);
     }
     MeshFrame copy(*model);
+    {
+        MeshInstance instance;
+        instance.SetMesh(0, model);
+        if (model->pointSets)
+            model->pointSets->BindVertexStride(instance.stride);
+        PartPlayerList players;
+        g_PartControllerSets.Acquire(model)->CreatePlayers(&players);
+        players.StartAll();
+        for (float dt : {0.0f, 0.25f, 3.0f})
+            players.Apply(dt, instance.vertexBuffers.VertexBuffer(0), instance.stride);
+        g_PartControllerSets.Release(model);
+    }
     delete model;
     return 0;
 }
