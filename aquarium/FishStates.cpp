@@ -187,7 +187,8 @@ void FishChasePelletState::Enter(const StateArgument& argument)
     pellet = argument.pellet;
     if (FoodPellet* p = Resolve(pellet))
         p->flags |= FoodPellet::kTargeted;
-    radius = 0.1f * motion.bodyLength;
+    arrival = 0.1f * motion.bodyLength;
+    radius = arrival;
     ++g_PelletChasers;
 }
 
@@ -211,7 +212,7 @@ void FishChasePelletState::Update(float dt)
             End();
         return;
     }
-    radius = 0.1f * motion.bodyLength;
+    radius = arrival;
     if (owner->SeekPointFromRaw(p->position, mouth, radius, gain)) {
         StateArgument next;
         next.pellet = pellet;

@@ -27,7 +27,7 @@ enum : int {
 // The state of that slot for the fish, or null for a slot without one.
 BehaviourState* CreateFishState(Fish* owner, int stateIndex);
 
-// The states that know their fish's body.
+// The states that know their fish's body; the others serve any creature (the tidewrens build on them).
 class FishState : public BehaviourState {
 public:
     FishState(Fish* fishOwner, int tableIndex);
@@ -51,9 +51,9 @@ public:
 };
 
 // Heads for a point and stays there (the scatter command).
-class FishGoToPointState : public FishState {
+class FishGoToPointState : public BehaviourState {
 public:
-    using FishState::FishState;
+    using BehaviourState::BehaviourState;
     void Enter(const StateArgument& argument) override;
     void Update(float dt) override;
 
@@ -64,9 +64,9 @@ public:
 };
 
 // Swims up to the front glass and bobs there for a while.
-class FishApproachViewerState : public FishState {
+class FishApproachViewerState : public BehaviourState {
 public:
-    using FishState::FishState;
+    using BehaviourState::BehaviourState;
     void Enter(const StateArgument& argument) override;
     void Update(float dt) override;
     void CheckTransitions() override;
@@ -76,9 +76,9 @@ public:
 };
 
 // Chases a pellet until the mouth is at it, slowing the pellet as the fish closes in.
-class FishChasePelletState : public FishState {
+class FishChasePelletState : public BehaviourState {
 public:
-    using FishState::FishState;
+    using BehaviourState::BehaviourState;
     void Enter(const StateArgument& argument) override;
     void Update(float dt) override;
     void Exit() override;
@@ -86,6 +86,7 @@ public:
     PelletHandle pellet;
     float gain = 0.f;
     float timeout = 0.f;
+    float arrival = 0.f;  // world units from the mouth to the pellet that count as arrived
     float radius = 0.f;
 };
 
@@ -103,9 +104,9 @@ public:
 };
 
 // Holds the pellet in its mouth, chewing, and then eats it or spits it out, smaller.
-class FishBitePelletState : public FishState {
+class FishBitePelletState : public BehaviourState {
 public:
-    using FishState::FishState;
+    using BehaviourState::BehaviourState;
     void Enter(const StateArgument& argument) override;
     void Update(float dt) override;
     void Exit() override;

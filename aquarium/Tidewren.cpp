@@ -54,12 +54,15 @@ void Tidewren::SetState(int stateIndex, const StateArgument& argument)
     if (!entry) {
         switch (stateIndex) {
         case TidewrenState::Idle: entry = new TidewrenIdleState(this); break;
+        case TidewrenState::GoToPoint: entry = new TidewrenGoToPointState(this); break;
+        case TidewrenState::ApproachViewer: entry = new TidewrenApproachViewerState(this); break;
+        case TidewrenState::ChasePellet: entry = new TidewrenChasePelletState(this); break;
         case TidewrenState::ApproachPellet: entry = new TidewrenApproachPelletState(this); break;
+        case TidewrenState::BitePellet: entry = new TidewrenBitePelletState(this); break;
         case TidewrenState::Poked: entry = new TidewrenPokedState(this); break;
         case TidewrenState::FollowFeeder: entry = new TidewrenFollowFeederState(this); break;
         case TidewrenState::GoToDock: entry = new TidewrenGoToDockState(this); break;
         case TidewrenState::Docked: entry = new TidewrenDockedState(this); break;
-        default: return;
         }
     }
     SwitchToState(entry, argument);
@@ -189,8 +192,9 @@ void Tidewren::Swim(float dt)
         y = yawTarget;
         turnTimer.elapsed = std::min(turnTimer.elapsed + double(dt), turnTimer.duration);
     }
-    if (yawRate == 0.f || y == 0.f || (yawRate > 0.f) == (y > 0.f)) {
-        // A turn that keeps its side eases in over the ramp time.
+    // A turn that keeps its side eases in over the ramp time; one that is no longer asked for, or is
+    // asked for the other way, eases off.
+    if (y != 0.f && (yawRate == 0.f || (yawRate > 0.f) == (y > 0.f))) {
         if (yawRamp < kYawRampTime) {
             yawRamp = std::min(yawRamp + dt, kYawRampTime);
             y *= std::sin(yawRamp * std::numbers::pi_v<float> / 2.f);

@@ -5,6 +5,8 @@
 #include "aquarium/RandomValues.h"
 #include "aquarium/Tidewren.h"
 #include "core/MatrixHelpers.h"
+#include "render/Camera.h"
+#include "render/SharedEffect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +14,8 @@
 namespace {
 
 bool FeedToolActive() { return g_FeedingCursor && g_FeedingCursor->IsFeedToolActive(); }
+
+D3DXVECTOR3 CameraEye() { return g_Camera ? g_Camera->eye : g_SharedEffect.eyePosition; }
 
 }  // namespace
 
@@ -82,6 +86,81 @@ bool TidewrenIdleState::CheckDock()
     return true;
 }
 
+TidewrenGoToPointState::TidewrenGoToPointState(Tidewren* stateOwner)
+    : FishGoToPointState(stateOwner, TidewrenState::GoToPoint), tidewren(stateOwner)
+{
+}
+
+void TidewrenGoToPointState::Enter(const StateArgument& argument)
+{
+    FishGoToPointState::Enter(argument);
+    tidewren->PlayRow(TidewrenRow::Swim, -1);
+    tidewren->tiltLimit = 0.5f;
+}
+
+void TidewrenGoToPointState::CheckTransitions()
+{
+    if (tidewren->AnimationNearEnd())
+        tidewren->PlayRow(TidewrenRow::Swim, -1);
+}
+
+TidewrenApproachViewerState::TidewrenApproachViewerState(Tidewren* stateOwner)
+    : FishApproachViewerState(stateOwner, TidewrenState::ApproachViewer), tidewren(stateOwner)
+{
+}
+
+void TidewrenApproachViewerState::Enter(const StateArgument& argument)
+{
+    FishApproachViewerState::Enter(argument);
+    tidewren->PlayRow(TidewrenRow::Swim, -1);
+    tidewren->tiltLimit = 0.5f;
+}
+
+void TidewrenApproachViewerState::Update(float dt)
+{
+    if (!owner->IsNotAvoiding() || owner->ApplyZoneRepulsion() || owner->ApplySchoolForce(nullptr))
+        return;
+    // At the glass a tidewren waits without bobbing.
+    if (gain == 0.f) {
+        timer -= dt;
+        if (timer < 0.f)
+            End();
+        return;
+    }
+    owner->ApplyWallAvoidance();
+    if (motion.steering.z > 0.1f && motion.IsSaturated()) {
+        gain = 0.f;
+        timer = RandomAround(2.5f, 2.f);
+        motion.Reset();
+    } else {
+        owner->SeekPoint(CameraEye(), 0.1f, gain);
+    }
+}
+
+void TidewrenApproachViewerState::CheckTransitions()
+{
+    if (CheckFood())
+        return;
+    FishApproachViewerState::CheckTransitions();
+    if (owner->currentState == this && tidewren->AnimationNearEnd())
+        tidewren->PlayRow(TidewrenRow::Swim, -1);
+}
+
+TidewrenChasePelletState::TidewrenChasePelletState(Tidewren* stateOwner)
+    : FishChasePelletState(stateOwner, TidewrenState::ChasePellet), tidewren(stateOwner)
+{
+}
+
+void TidewrenChasePelletState::Enter(const StateArgument& argument)
+{
+    FishChasePelletState::Enter(argument);
+    tidewren->PlayRow(TidewrenRow::Idle, 0);
+    gain = 2.f + 3.f * RandomUnit();
+    timeout = 5.f + 5.f * RandomUnit();
+    arrival = radius = 0.3f;
+    tidewren->tiltLimit = 0.2f;
+}
+
 TidewrenApproachPelletState::TidewrenApproachPelletState(Tidewren* stateOwner)
     : TidewrenStateBase(stateOwner, TidewrenState::ApproachPellet)
 {
@@ -127,6 +206,26 @@ void TidewrenApproachPelletState::Update(float dt)
 }
 
 void TidewrenApproachPelletState::Exit() { owner->SetAimCurve(nullptr); }
+
+TidewrenBitePelletState::TidewrenBitePelletState(Tidewren* stateOwner)
+    : FishBitePelletState(stateOwner, TidewrenState::BitePellet), tidewren(stateOwner)
+{
+}
+
+void TidewrenBitePelletState::Enter(const StateArgument& argument)
+{
+    FishBitePelletState::Enter(argument);
+    tidewren->PlayRow(TidewrenRow::Idle, 0);
+    tidewren->tiltLimit = 0.5f;
+    timer += 5.f;
+}
+
+void TidewrenBitePelletState::Update(float dt)
+{
+    FishBitePelletState::Update(dt);
+    if (owner->currentState == this && tidewren->AnimationNearEnd())
+        End();
+}
 
 TidewrenPokedState::TidewrenPokedState(Tidewren* stateOwner) : TidewrenStateBase(stateOwner, TidewrenState::Poked) {}
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "aquarium/BehaviourState.h"
+#include "aquarium/FishStates.h"
 #include "core/LinearMover.h"
 
 class Tidewren;
@@ -38,6 +39,40 @@ public:
     DockHandle lastDock;
 };
 
+// State 1: as the fish's, swimming meanwhile.
+class TidewrenGoToPointState : public FishGoToPointState {
+public:
+    explicit TidewrenGoToPointState(Tidewren* stateOwner);
+
+    void Enter(const StateArgument& argument) override;
+    void CheckTransitions() override;
+
+    Tidewren* tidewren;
+};
+
+// State 2: up to the front glass, swimming, and waiting there still for a while.
+class TidewrenApproachViewerState : public FishApproachViewerState {
+public:
+    explicit TidewrenApproachViewerState(Tidewren* stateOwner);
+
+    void Enter(const StateArgument& argument) override;
+    void Update(float dt) override;
+    void CheckTransitions() override;
+
+    Tidewren* tidewren;
+};
+
+// State 3: as the fish's chase, with a tidewren's eagerness and patience, and the mouth arriving
+// within a fixed reach of the pellet.
+class TidewrenChasePelletState : public FishChasePelletState {
+public:
+    explicit TidewrenChasePelletState(Tidewren* stateOwner);
+
+    void Enter(const StateArgument& argument) override;
+
+    Tidewren* tidewren;
+};
+
 // State 4: the snout slides onto the pellet while the snapping animation plays; then the bite.
 class TidewrenApproachPelletState : public TidewrenStateBase {
 public:
@@ -51,6 +86,17 @@ public:
     PelletHandle pellet;
     D3DXVECTOR3 snoutOffset{0.f, 0.f, 0.f};  // world mouth point - position at the start
     LinearMover mover;
+};
+
+// State 5: as the fish's bite, chewing longer, until the bite's animation ends.
+class TidewrenBitePelletState : public FishBitePelletState {
+public:
+    explicit TidewrenBitePelletState(Tidewren* stateOwner);
+
+    void Enter(const StateArgument& argument) override;
+    void Update(float dt) override;
+
+    Tidewren* tidewren;
 };
 
 // State 6: startled by a poke, until the startled animation ends.

@@ -3,6 +3,7 @@
 // bones without frames, trees replaced under a controller, and poses that never drift.
 #include "aquarium/SkinnedBody.h"
 
+#include "aquarium/AquariumCreatures.h"
 #include "aquarium/Tidewren.h"
 #include "core/DataStream.h"
 #include "models/ANAnimSet.h"
@@ -78,6 +79,41 @@ TEST_F(SkinnedBodyTest, ARiggedTidewrenTakesItsMouthAndTailFromItsFramesAndItsRo
                         [&](const ANFrameNode& node, const ANFrameNode*) { inTree |= &node.matrix == matrix; });
             EXPECT_TRUE(inTree) << "bone " << bone;
         }
+    }
+}
+
+TEST_F(SkinnedBodyTest, TheManagerMakesATidewrenOfTheArchivesKindFromASkinnedModelAndClonesItWhole)
+{
+    AquariumCreatures creatures;
+    for (int kind = 1; kind <= 2; ++kind)
+        TidewrenRig::FillPool(creatures.animationPools[kind - 1], kind);
+    struct Case {
+        uint8_t kindByte;
+        int kind;
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 1}, Case{2, 2}}) {
+        SCOPED_TRACE(int(c.kindByte));
+        std::unique_ptr<Creature> made(creatures.CreateCreature(10103, models_[c.kind - 1].get(), &attributes_, c.kindByte));
+        ASSERT_TRUE(made);
+        ASSERT_EQ(made->Kind(), c.kind);
+        auto* tidewren = static_cast<Tidewren*>(made.get());
+        ASSERT_TRUE(tidewren->controller);
+        EXPECT_EQ(tidewren->controller->registry, &creatures.animationPools[c.kind - 1]);
+        EXPECT_EQ(tidewren->rows[TidewrenRow::Anchor].count, c.kind == 1 ? 2 : 0);
+
+        // A clone (as the manager makes a second of a species) has the kind, rows and rig of its own.
+        std::unique_ptr<Creature> copy(made->Clone());
+        ASSERT_TRUE(copy);
+        auto* twin = static_cast<Tidewren*>(copy.get());
+        EXPECT_EQ(twin->Kind(), c.kind);
+        ASSERT_TRUE(twin->controller);
+        EXPECT_NE(twin->controller.get(), tidewren->controller.get());
+        EXPECT_EQ(twin->rows[TidewrenRow::Swim].count, tidewren->rows[TidewrenRow::Swim].count);
+        EXPECT_NE(twin->attachNode, nullptr);
+        EXPECT_NEAR(twin->tailHeight, TidewrenRig::kTipHeight, 1e-5f);
+        twin->PlayRow(TidewrenRow::Startled, 0);
+        twin->SkinnedBody::Update(kStep);
+        EXPECT_EQ(twin->controller->currentSet, twin->rows[TidewrenRow::Startled][0]->set);
     }
 }
 

@@ -14,7 +14,7 @@ void TidewrenFixture::SetUp()
         ASSERT_TRUE(models_[kind - 1]);
         TidewrenRig::FillPool(pools_[kind - 1], kind);
     }
-    attributes_.block.fNormalSpeed = 0.25f;
+    attributes_.block.fNormalSpeed = 0.08f;
     attributes_.block.fSizeFactor = 1.f;
     manager_ = std::make_unique<CreatureManager>();
     ASSERT_TRUE(manager_->food.Create(64, 0.0512f, 0.08f));
