@@ -5,8 +5,6 @@
 #include "aquarium/RandomValues.h"
 #include "aquarium/Tidewren.h"
 #include "core/MatrixHelpers.h"
-#include "render/Camera.h"
-#include "render/SharedEffect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +12,6 @@
 namespace {
 
 bool FeedToolActive() { return g_FeedingCursor && g_FeedingCursor->IsFeedToolActive(); }
-
-D3DXVECTOR3 CameraEye() { return g_Camera ? g_Camera->eye : g_SharedEffect.eyePosition; }
 
 }  // namespace
 
@@ -127,14 +123,7 @@ void TidewrenApproachViewerState::Update(float dt)
             End();
         return;
     }
-    owner->ApplyWallAvoidance();
-    if (motion.steering.z > 0.1f && motion.IsSaturated()) {
-        gain = 0.f;
-        timer = RandomAround(2.5f, 2.f);
-        motion.Reset();
-    } else {
-        owner->SeekPoint(CameraEye(), 0.1f, gain);
-    }
+    Approach();
 }
 
 void TidewrenApproachViewerState::CheckTransitions()
