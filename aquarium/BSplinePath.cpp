@@ -55,14 +55,16 @@ float BSplinePath::AdvanceByLength(float distance, float t) const
         return distance == 0.f ? t : -1.f;
     float sum = 0.f;
     D3DXVECTOR3 previous = Evaluate(t);
-    // The walk stays on the curve: past an end it only counts steps.
+    // The walk stays on the curve: the end of it comes before the distance does.
     for (int i = 0; i < 100; ++i) {
         const float reached = std::clamp(t + step, 0.f, 1.f);
+        const float moved = reached - t;
+        if (moved == 0.f)
+            return -1.f;
         const D3DXVECTOR3 next = Evaluate(reached);
         const D3DXVECTOR3 chord = next - previous;
         const float length = D3DXVec3Length(&chord);
         sum += length;
-        const float moved = reached - t;
         t = reached;
         // A chord too short to divide by ends exactly where it reached.
         if (sum >= distance)

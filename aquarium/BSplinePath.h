@@ -15,8 +15,8 @@ public:
     // The curve point at t; t outside 0..1 continues the end spans' polynomials.
     D3DXVECTOR3 Evaluate(float t) const;
     // Walks the curve from t by a chord length of distance (backwards for a negative distance) in
-    // steps of 0.25 / (n - 1) and answers the t reached, or -1 when 100 steps do not cover it (the
-    // walk does not leave 0..1).
+    // steps of 0.25 / (n - 1) and answers the t reached, or -1 when 100 steps or the curve's end come
+    // first (the walk does not leave 0..1).
     float AdvanceByLength(float distance, float t) const;
 
     int PointCount() const { return pointCount_; }

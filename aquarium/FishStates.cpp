@@ -82,7 +82,9 @@ BehaviourState* CreateFishState(Fish* owner, int stateIndex)
     }
 }
 
-FishState::FishState(Fish* fishOwner, int tableIndex) : BehaviourState(fishOwner, tableIndex), fish(fishOwner) {}
+FishCruiseState::FishCruiseState(Fish* fishOwner, int tableIndex) : BehaviourState(fishOwner, tableIndex), fish(fishOwner)
+{
+}
 
 void FishCruiseState::Enter(const StateArgument&)
 {
@@ -193,7 +195,6 @@ void FishChasePelletState::Enter(const StateArgument& argument)
     if (FoodPellet* p = Resolve(pellet))
         p->flags |= FoodPellet::kTargeted;
     arrival = 0.1f * motion.bodyLength;
-    radius = arrival;
     ++g_PelletChasers;
 }
 

@@ -1,7 +1,8 @@
 // What a fish does: cruising, going to a point, swimming up to the viewer, hunting a food pellet in
 // three stages (chase it, approach it with the mouth, bite it), chasing another creature and fleeing
 // from one. Each state sets the fish's goal force, speed limits and priority; the body swims where
-// the steering points.
+// the steering points. Only cruising knows the fish's body; the others need what every creature has,
+// and the tidewrens build some of theirs on them.
 #pragma once
 
 #include "aquarium/BehaviourState.h"
@@ -27,19 +28,11 @@ enum : int {
 // The state of that slot for the fish, or null for a slot without one.
 BehaviourState* CreateFishState(Fish* owner, int stateIndex);
 
-// The states that know their fish's body; the others serve any creature (the tidewrens build on them).
-class FishState : public BehaviourState {
+// Swims at its own pace, bobbing gently, with its school; now and then turns its body, or goes to the
+// viewer.
+class FishCruiseState : public BehaviourState {
 public:
-    FishState(Fish* fishOwner, int tableIndex);
-
-protected:
-    Fish* fish;
-};
-
-// Swims at its own pace, bobbing gently, with its school; now and then turns, or goes to the viewer.
-class FishCruiseState : public FishState {
-public:
-    using FishState::FishState;
+    FishCruiseState(Fish* fishOwner, int tableIndex);
     void Enter(const StateArgument& argument) override;
     void Update(float dt) override;
     void CheckTransitions() override;
@@ -48,6 +41,9 @@ public:
     float swayAmplitude = 0.f;
     float swayPhase = 0.f;
     float timer = 0.f;
+
+private:
+    Fish* fish;
 };
 
 // Heads for a point and stays there (the scatter command).
@@ -89,14 +85,14 @@ public:
     PelletHandle pellet;
     float gain = 0.f;
     float timeout = 0.f;
-    float arrival = 0.f;  // world units from the mouth to the pellet that count as arrived
-    float radius = 0.f;
+    float arrival = 0.f;  // world units from the mouth that count as at the pellet
+    float radius = 0.f;   // the seek's: the arrival, then the distance in body lengths
 };
 
 // The last stretch: the mouth opens and moves along a straight line onto the pellet.
-class FishApproachPelletState : public FishState {
+class FishApproachPelletState : public BehaviourState {
 public:
-    using FishState::FishState;
+    using BehaviourState::BehaviourState;
     void Enter(const StateArgument& argument) override;
     void Update(float dt) override;
     void Exit() override;
@@ -123,9 +119,9 @@ public:
 };
 
 // Chases another creature for a while; the target flees meanwhile.
-class FishChaseState : public FishState {
+class FishChaseState : public BehaviourState {
 public:
-    using FishState::FishState;
+    using BehaviourState::BehaviourState;
     void Enter(const StateArgument& argument) override;
     void Update(float dt) override;
     void Exit() override;
@@ -135,9 +131,9 @@ public:
 };
 
 // Flees from a chaser, dashing when its mouth comes near; ends when the chase does.
-class FishFleeState : public FishState {
+class FishFleeState : public BehaviourState {
 public:
-    using FishState::FishState;
+    using BehaviourState::BehaviourState;
     void Enter(const StateArgument& argument) override;
     void Update(float dt) override;
     void Exit() override;

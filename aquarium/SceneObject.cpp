@@ -82,7 +82,7 @@ void SceneObject::SetModel(MeshFrame* newModel, DWORD targetFvf, const D3DVERTEX
         D3DVERTEXELEMENT9 elements[kMaxDeclElements];
         CopyVertexElements(elements, declaration);
         tangents = g_DeviceCaps.shaderLevel >= 2 && FindDeclElement(elements, D3DDECLUSAGE_TANGENT) &&
-                   newModel->CountNormalMappedMaterials() > 0 && newModel->ConvertWithTangents(targetFvf, nullptr);
+                   newModel->CountNormalMappedMaterials() > 0 && newModel->ConvertWithTangents(targetFvf, elements);
         if (!tangents) {
             RemoveDeclElements(elements, D3DDECLUSAGE_TANGENT);
             RemoveDeclElements(elements, D3DDECLUSAGE_BINORMAL);

@@ -10,7 +10,10 @@
 
 float AddRock(TankDesign& design, const RockSpec& rock, const SandHeight& sand)
 {
-    DesignModel visible = ModelWithTexture(design, rock.name, PaintRockSkin(rock.shape, 512, 256, rock.look), AlphaUse::Opaque, D3DFMT_DXT1, SurfaceKind::Opaque);
+    // Texels about as dense on small rocks as on large ones.
+    const float size = std::max({rock.shape.radii.x, rock.shape.radii.y, rock.shape.radii.z});
+    const int width = size > 0.75f ? 512 : 256;
+    DesignModel visible = ModelWithTexture(design, rock.name, PaintRockSkin(rock.shape, width, width / 2, rock.look), AlphaUse::Opaque, D3DFMT_DXT1, SurfaceKind::Opaque);
     AddGlobe(visible.mesh, 40, 80, rock.shape, 1, 1);
     // The hull the creatures steer around: the same shape, coarser and a little larger.
     DesignModel hull;

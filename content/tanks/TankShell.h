@@ -14,14 +14,16 @@ struct SandBed {
 };
 // Glass panes just outside the water: back, sides and the surface seen from below faintly tinted, the
 // front pane its own fainter subset (the nearest translucent entry, drawn last), seams at the back
-// corners; a water-shadow object that takes a little of the caustic light.
+// corners, and the opaque rim of the tank's stand below and beside the front pane; a water-shadow
+// object that takes a little of the caustic light.
 void AddGlass(TankDesign& design, const std::string& prefix, const WaterVolume& water);
 
 // The sand as a height field over the whole floor, its rows crowded toward the front glass, with its
 // cut face showing behind the front glass; a water-shadow object.
 void AddSandBed(TankDesign& design, const std::string& prefix, const WaterVolume& water, const SandBed& sand);
 
-// The open water painted on a translucent wall just inside the back glass; a water-shadow object.
+// The open water painted on translucent walls just inside the left, back and right glass, one painting
+// round all three; a water-shadow object.
 void AddBackdrop(TankDesign& design, const std::string& prefix, const WaterVolume& water, const BackdropLook& look);
 
 // The air stone standing on the sand at x (the horizontal centre) and z, with the "bubble" box just

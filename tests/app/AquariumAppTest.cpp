@@ -147,6 +147,21 @@ TEST_F(AquariumPicture, TheDefaultTankFromItsOwnCamera)
     }
 }
 
+TEST_F(AquariumPicture, TheWireframeModeDrawsTheOutlinesOnly)
+{
+    Start();
+    g_Runtime->flags.low |= RuntimeFlag::Wireframe;
+    Frame(16);
+    const std::vector<uint32_t> lines = Frame(16);
+    g_Runtime->flags.low &= ~RuntimeFlag::Wireframe;
+    Keep(lines, "TWTank02_wireframe");
+    int lit = 0;
+    for (uint32_t pixel : lines)
+        lit += (pixel & 0xFFFFFF) != 0;
+    EXPECT_GT(lit, kWidth * kHeight / 50) << "the outlines show";
+    EXPECT_LT(lit, kWidth * kHeight / 2) << "over black, without the gradient or the filled faces";
+}
+
 TEST_F(AquariumPicture, ACameraTurnedAwayShowsOnlyTheWaterBehindIt)
 {
     PictureApp& app = Start();

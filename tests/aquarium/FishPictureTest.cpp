@@ -29,10 +29,11 @@ constexpr uint32_t kBackground = 0x0C2638;
 struct Technique {
     int slot;
     const char* name;
+    bool bump = false;  // the bump-mapped effect, with a fish whose body has a normal map
 };
 const Technique kTechniques[] = {
     {kModelTechniquePS20, "PS20"}, {kModelTechniquePS14, "PS14"}, {kModelTechniquePS11, "PS11"},
-    {kModelTechniquePS00, "PS00"}, {kModelTechniqueLine, "LINE"},
+    {kModelTechniquePS00, "PS00"}, {kModelTechniqueLine, "LINE"},  {kModelTechniquePS20, "BUMP_PS20", true},
 };
 
 class FishPictureTest : public FishFixture, public ::testing::WithParamInterface<Technique> {
@@ -52,7 +53,7 @@ protected:
         entry_.device = scene_;
         g_TextureCache.OnCreateDevice();
         ASSERT_TRUE(LoadShared());
-        ASSERT_TRUE(LoadModelEffect(fishEffect_, "ANFish", false, 0));
+        ASSERT_TRUE(LoadModelEffect(fishEffect_, "ANFish", GetParam().bump, 0));
 
         D3DXMATRIX view, inverse, projection;
         const D3DXVECTOR3 eye(-0.6f, 3.4f, -3.9f), at(0.f, -0.1f, 0.f), up(0.f, 1.f, 0.f);
@@ -117,7 +118,8 @@ protected:
     // A fish heading +x (to the right) at height y, placed and then swum as the pose asks.
     std::unique_ptr<Fish> Placed(float y)
     {
-        std::unique_ptr<Fish> fish = MakeFish();
+        std::unique_ptr<Fish> fish = MakeFish(GetParam().bump);
+        EXPECT_EQ(fish->stride, GetParam().bump ? 64u : 40u) << "the tangent frame only with a normal map";
         D3DXMATRIX turn, move;
         D3DXMatrixRotationY(&turn, 3.14159265f / 2.f);
         D3DXMatrixTranslation(&move, 0.f, y, 0.f);

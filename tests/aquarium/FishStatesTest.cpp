@@ -2,6 +2,7 @@
 // chasing and fleeing, pokes, a sour mood, the body under an aim curve, and schools that keep together.
 #include "aquarium/FishSchool.h"
 #include "aquarium/FishStates.h"
+#include "render/Camera.h"
 #include "tests/aquarium/TestFish.h"
 
 #include <gtest/gtest.h>
@@ -202,13 +203,28 @@ TEST_F(FishStatesTest, APokedFishDartsIntoATurn)
         EXPECT_LE(std::fabs(fish->spine.turnImpulse), kQuarterTurn / 0.1f * 0.25f * fish->spine.spineScale);
         Run(1.f);
     }
-    // A poke into empty water through the mouse tool leaves the fish alone; pokes that hit are the
-    // manager's (its own tests).
-    const D3DXVECTOR3 before = fish->Forward();
-    fish->OnPoked();
+}
+
+TEST_F(FishStatesTest, APokeStartlesTheFishUnderTheCursor)
+{
+    constexpr int W = 640, H = 360;
+    TankCamera camera;
+    camera.SetViewportRect(RECT{0, 0, W, H});
+    camera.SetupForTank(manager_->tankBox,
+                        TankCameraParams{0.8f, 0.1f, 60.f, D3DXVECTOR3(0.f, 3.f, -6.9f), D3DXVECTOR3(0.f, 0.f, 0.f)});
+    Fish* under = Add(D3DXVECTOR3(0.f, 3.f, 2.f), kQuarterTurn);
+    Fish* aside = Add(D3DXVECTOR3(3.5f, 1.f, 2.f), kQuarterTurn);
+    Run(1.f);
+    for (Fish* fish : {under, aside})
+        fish->needs.mood = 0.5f;
+    const D3DXVECTOR3 before = under->Forward();
+    manager_->PokeAt(W / 2, H / 2);
+    EXPECT_TRUE(under->turnTimer.Running());
+    EXPECT_EQ(under->needs.mood, 0.f);
+    EXPECT_EQ(aside->needs.mood, 0.5f) << "the other fish is left alone";
     Run(0.4f);
-    const D3DXVECTOR3 after = fish->Forward();
-    EXPECT_LT(D3DXVec3Dot(&before, &after), 0.995f) << "the fish changed its heading";
+    const D3DXVECTOR3 after = under->Forward();
+    EXPECT_LT(D3DXVec3Dot(&before, &after), 0.995f) << "the poked fish darts off its line";
 }
 
 TEST_F(FishStatesTest, TheCurrentStateAgainIsNeitherLeftNorEntered)

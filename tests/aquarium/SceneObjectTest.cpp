@@ -10,6 +10,8 @@
 #include "models/PointSetList.h"
 #include "models/SkinData.h"
 #include "platform/win/crt.h"
+#include "models/VertexElements.h"
+#include "render/DeviceCaps.h"
 #include "render/DeviceTexture.h"
 #include "render/ModelEffect.h"
 #include "render/SharedEffect.h"
@@ -289,6 +291,101 @@ TEST_F(SceneObjectTest, ObjectsDrawWhatTheyShouldAndNothingElse)
     EXPECT_EQ(draw(plain), std::pair(0, 0));
     plain.SetEffect(nullptr);
     EXPECT_EQ(draw(plain), std::pair(0, 0));
+}
+
+// An effect that shows the normal map it is given (blue without one), at the centre of the view.
+constexpr const char* kShowsNormalMap = R"(fxo 1;
+parameter float4x4 g_mModel shared;
+parameter float4x4 g_mViewProj shared;
+parameter texture DiffuseTexture;
+parameter texture BumpmapTexture;
+technique TE_PS20 level 3 { pass P {
+    sampler 1 BumpSampler = BumpmapTexture { MINFILTER = 1; MAGFILTER = 1; }
+    vertex %{ void main() { gl_Position = vec4((vec4(aPosition.xyz, 1.0) * g_mModel).xyz, 1.0) * g_mViewProj; } %}
+    fragment %{ void main() { twFragColor = BumpSamplerBound ? texture(BumpSampler, vec2(0.5)) : vec4(0.0, 0.0, 1.0, 1.0); } %}
+} }
+technique TE_LINE level 0 { pass P { vertex %{ void main() { gl_Position = aPosition; } %} fragment %{ void main() { twFragColor = vec4(1.0); } %} } }
+)";
+
+TEST_F(SceneObjectTest, OneObjectsNormalMapNeverShowsOnTheNext)
+{
+    folder_.Write("Shader/ShowsNormalMap.fxo", kShowsNormalMap);
+    EffectFile effect;
+    ASSERT_TRUE(LoadModelEffect(effect, "ShowsNormalMap", false, 0));
+    ModelNode node;
+    AddPane(node, -3, -3, 3, 3, 0.f, false, 0xFFFFFFFF);
+    node.materials[0].texture = "plain.bmp";
+    const std::string plain = WriteBmp(Pixels(16, 0xFF808080), 4, 4, 24, false);
+    MeshFrame* mapped = Cached(node, "TWMapped", {{"plain.bmp", plain}});
+    node.materials[0].texture = "other.bmp";
+    MeshFrame* unmapped = Cached(node, "TWUnmapped", {{"other.bmp", plain}});
+    ASSERT_TRUE(mapped && unmapped && mapped->textures[0] && unmapped->textures[0]);
+    // The first model's texture has a red normal map.
+    IDirect3DTexture9* red = MakeTexture(2, 2, D3DFMT_A8R8G8B8, {0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000});
+    mapped->textures[0]->pairs[0].companion = red;
+    g_TankParams = SampleTankParams();
+    scene_.oceanBox = {{-5, -3, -2}, {5, 3, 2}};
+    PlaceCamera();
+    SceneObject first(mapped, nullptr, true), second(unmapped, nullptr, true);
+    first.SetEffect(&effect);
+    second.SetEffect(&effect);
+    auto centre = [&](SceneObject& object) {
+        Clear();
+        device_->BeginScene();
+        object.Draw();
+        device_->EndScene();
+        ReadBack();
+        return Pixel(int(kWidth) / 2, int(kHeight) / 2) & 0xFFFFFF;
+    };
+    EXPECT_EQ(centre(first), 0xFF0000u) << "the object's own normal map";
+    EXPECT_EQ(centre(second), 0x0000FFu) << "none on the next object";
+    EXPECT_EQ(centre(first), 0xFF0000u);
+    effect.Release();
+}
+
+TEST_F(SceneObjectTest, TangentsOnlyWhereAPixelShaderCanUseTheNormalMaps)
+{
+    ModelNode node = BoxModel({-1, -1, -1}, {1, 1, 1});
+    node.materials[0].texture = "rock.bmp";
+    const std::string rock = WriteBmp(Pixels(16, 0xFF808080), 4, 4, 24, false);
+    const struct {
+        const char* what;
+        int level;
+        bool normalMap;
+        bool withTangents;
+        UINT stride;
+    } cases[] = {
+        {"normal maps at level 3", 3, true, true, 56},
+        {"no normal maps", 3, false, true, 32},
+        {"normal maps without the pixel-shader paths", 1, true, true, 32},
+        {"no tangents asked for", 3, true, false, 32},
+    };
+    IDirect3DTexture9* bump = MakeTexture(2, 2, D3DFMT_A8R8G8B8, {0xFF8080FF, 0xFF8080FF, 0xFF8080FF, 0xFF8080FF});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_MeshCache.DeleteAll();
+        MeshFrame* model = Cached(node, "TWRock", {{"rock.bmp", rock}});
+        ASSERT_TRUE(model && model->textures[0]);
+        model->textures[0]->pairs[0].companion = c.normalMap ? bump : nullptr;
+        if (c.normalMap)
+            bump->AddRef();
+        g_DeviceCaps.shaderLevel = c.level;
+        SceneObject object(model, nullptr, c.withTangents);
+        EXPECT_EQ(object.stride, c.stride);
+        D3DVERTEXELEMENT9 elements[kMaxDeclElements];
+        UINT count = kMaxDeclElements;
+        IDirect3DVertexDeclaration9* declaration = object.declarations.Declaration(0);
+        ASSERT_EQ(declaration != nullptr, c.withTangents);
+        if (declaration) {
+            ASSERT_EQ(declaration->GetDeclaration(elements, &count), D3D_OK);
+            EXPECT_EQ(FindDeclElement(elements, D3DDECLUSAGE_TANGENT) != nullptr, c.stride == 56);
+            UINT size = 0;
+            FindDeclEnd(elements, &size);
+            EXPECT_EQ(size, c.stride) << "the declaration describes the vertices";
+        }
+    }
+    bump->Release();
+    g_DeviceCaps.shaderLevel = 3;
 }
 
 }  // namespace

@@ -95,6 +95,29 @@ std::string BodyTexture()
     return BytesOf(dds.get());
 }
 
+// Overlapping scales in rows along the body as a normal map: each scale a low dome.
+std::string ScalesNormalMap()
+{
+    Image image(128, 64);
+    Paint(image, [](double u, double v) {
+        const double rows = 12.0, columns = 28.0;
+        double y = v * rows;
+        const double row = std::floor(y);
+        double x = u * columns + (int(row) % 2 ? 0.5 : 0.0);
+        x -= std::floor(x);
+        y -= row;
+        const double dx = x - 0.5, dy = y - 0.5;
+        const double r2 = dx * dx + dy * dy;
+        // The dome's slope, pointing away from its middle, fading out at its rim.
+        const double slope = r2 < 0.25 ? 1.0 : 0.0;
+        D3DXVECTOR3 n(float(dx * slope), float(dy * slope), 1.f);
+        D3DXVec3Normalize(&n, &n);
+        return D3DXCOLOR(0.5f + 0.5f * n.x, 0.5f + 0.5f * n.y, 0.5f + 0.5f * n.z, 1.f);
+    });
+    std::unique_ptr<Blob> dds(MakeDdsTexture(image, AlphaUse::Opaque, false, D3DFMT_A8R8G8B8));
+    return BytesOf(dds.get());
+}
+
 // Orange fins with darker rays from root to tip and a ragged clear edge at the tip.
 std::string FinTexture()
 {
@@ -245,24 +268,27 @@ void FishFixture::TearDown()
     ModelFixture::TearDown();
 }
 
-MeshFrame* FishFixture::CachedFish(const char* name, float length)
+MeshFrame* FishFixture::CachedFish(const char* name, bool normalMapped)
 {
     if (MeshFrame* cached = g_MeshCache.Find(name))
         return cached;
-    const TestFishModel fish(length);
+    const TestFishModel fish;
     std::unique_ptr<Blob> entry(WriteModelEntry(fish.node));
     EXPECT_NE(entry, nullptr);
     if (!entry)
         return nullptr;
-    const std::string archive = ArchiveBytes(
-        {{"m8", BytesOf(entry.get())}, {"tfbody.dds", BodyTexture()}, {"tffin.dds", FinTexture()}}, name);
+    std::vector<std::pair<std::string, std::string>> entries = {
+        {"m8", BytesOf(entry.get())}, {"tfbody.dds", BodyTexture()}, {"tffin.dds", FinTexture()}};
+    if (normalMapped)
+        entries.push_back({"tfbody-b.dds", ScalesNormalMap()});
+    const std::string archive = ArchiveBytes(entries, name);
     auto blob = BlobOf(archive);
     return g_MeshCache.LoadFromFile((std::string(name) + ".vmf").c_str(), DataStream::kMemory, blob.get());
 }
 
-std::unique_ptr<Fish> FishFixture::MakeFish(float length)
+std::unique_ptr<Fish> FishFixture::MakeFish(bool normalMapped)
 {
-    MeshFrame* model = CachedFish(length == 1.f ? "AQFish10401" : "AQFish10402", length);
+    MeshFrame* model = CachedFish(normalMapped ? "AQFish10402" : "AQFish10401", normalMapped);
     if (!model)
         return nullptr;
     auto fish = std::make_unique<Fish>(10401, model, &attributes_);

@@ -36,10 +36,11 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The test fish's archive ("m8" and its textures) read into the mesh cache under name.
-    MeshFrame* CachedFish(const char* name, float length = 1.f);
-    // A fish of the test model and attributes, drawn by the "ANFish" effect.
-    std::unique_ptr<Fish> MakeFish(float length = 1.f);
+    // The test fish's archive ("m8" and its textures, with the body's normal map when asked) read into
+    // the mesh cache under name.
+    MeshFrame* CachedFish(const char* name, bool normalMapped);
+    // A fish of the test model and attributes, drawn by the fixture's fish effect.
+    std::unique_ptr<Fish> MakeFish(bool normalMapped = false);
 
     FishAttributes attributes_{10401};
     EffectFile fishEffect_;

@@ -18,5 +18,5 @@ add_dependencies(${TEST_TARGET} system_archive)
 # content makers' archive and tank writers.
 target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/models/ModelFixture.cpp)
 target_link_libraries(${TEST_TARGET} PRIVATE content)
-# The tidewren pictures are compared with their references as the render tests compare theirs.
-target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/render/ReferencePicture.cpp)
+# The creature runs swim in the default tanks that the content build made.
+add_dependencies(${TEST_TARGET} tanks)
