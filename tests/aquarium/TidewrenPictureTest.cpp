@@ -1,9 +1,13 @@
 // Tidewrens drawn through the tidewren effects on the headless device, each technique against its
 // reference picture: one at rest, one mid-swim and leaning, one anchored with its tail curled, under
-// the shared light with the caustics playing over them. With TW_PICTURE_DIR set the frames are kept.
+// the shared light with the caustics playing over them; and the default species the content build
+// made, posed the same way. With TW_PICTURE_DIR set the frames are kept.
+#include "aquarium/FishAttributes.h"
 #include "aquarium/TankParams.h"
 #include "aquarium/WaterEffects.h"
+#include "core/PackFile.h"
 #include "core/UserSettings.h"
+#include "models/MeshCache.h"
 #include "render/DeviceCaps.h"
 #include "render/FrameTimer.h"
 #include "render/LightHelpers.h"
@@ -77,6 +81,10 @@ protected:
 
     void ReleaseDevice() override
     {
+        for (ANAnimSetList& pool : speciesPools_)
+            pool.Clear();
+        g_FishAttributeCache.Clear();
+        g_MeshCache.DeleteAll();
         water_.InvalidateDeviceObjects();
         water_.DeleteDeviceObjects();
         effect_.Release();
@@ -100,7 +108,40 @@ protected:
     // A tidewren posed by its body alone (no behaviour, no swimming), turned three quarters to the view.
     Tidewren* Posed(int kind, float x, int row, float seconds)
     {
-        Tidewren* tidewren = Add(kind, D3DXVECTOR3(x, 0.f, 0.f), 1.1f);
+        return Pose(Add(kind, D3DXVECTOR3(x, 0.f, 0.f), 1.1f), row, seconds);
+    }
+
+    // A tidewren of a default species from the program folder, rigged from its kind's pool, placed.
+    Tidewren* Species(int32_t id, int kind, float x)
+    {
+        ANAnimSetList& pool = speciesPools_[kind - 1];
+        const std::string folder = std::string(TW_PROGRAM_DIR) + "/Fish/";
+        PackFile pools((folder + "ASPool" + std::to_string(kind)).c_str(), PackFile::File);
+        if (pool.sets.count == 0) {
+            EXPECT_GT(pool.LoadArchive(&pools, true), 0);
+        }
+        PackFile archive((folder + "TW" + std::to_string(id)).c_str(), PackFile::File);
+        char name[32];
+        std::snprintf(name, sizeof name, "AQFish%d", int(id));
+        MeshFrame* model = g_MeshCache.LoadFromArchive(name, &archive);
+        FishAttributes* attributes = g_FishAttributeCache.Get(id, &archive);
+        EXPECT_NE(model, nullptr);
+        EXPECT_NE(model ? model->skin.get() : nullptr, nullptr) << "a tidewren's model carries its skin";
+        if (!model || !attributes)
+            return nullptr;
+        auto* tidewren = new Tidewren(id, model, attributes);
+        tidewren->SetupRig(kind, &pool);
+        tidewren->SetScale(1.f);
+        manager_->creatures.Add(tidewren);
+        D3DXMATRIX placement;
+        D3DXMatrixRotationY(&placement, 1.1f);
+        placement._41 = x;
+        tidewren->Reset(&placement);
+        return tidewren;
+    }
+
+    Tidewren* Pose(Tidewren* tidewren, int row, float seconds)
+    {
         tidewren->SetEffect(&effect_);
         if (row >= 0) {
             tidewren->PlayRow(row, 0);
@@ -172,6 +213,7 @@ protected:
 
     IDirect3DDevice9* scene_ = nullptr;
     EffectFile effect_;
+    ANAnimSetList speciesPools_[2];
     WaterEffects water_;
     BubbleSettings bubbles_{};
     ParticleSettings particles_{};
@@ -209,6 +251,45 @@ TEST_P(TidewrenPictureTest, AtRestMidSwimAndAnchoredWithTheTailCurled)
         EXPECT_GT(changed, body / 4) << "the caustic term lights the bodies";
     else
         EXPECT_EQ(changed, 0);
+}
+
+TEST_P(TidewrenPictureTest, TheDefaultTidewrensAtRestMidSwimAndAnchoredOrStartled)
+{
+    struct Kind {
+        int32_t id;
+        int kind;
+        int third;  // the row of the third pose: anchored for the first kind, startled for the second
+        float seconds;
+    };
+    for (const Kind k : {Kind{10103, 1, TidewrenRow::Anchor, 3.8f}, Kind{10109, 2, TidewrenRow::Startled, 0.5f}}) {
+        SCOPED_TRACE(k.id);
+        Tidewren* resting = Species(k.id, k.kind, -0.95f);
+        Tidewren* swimming = Species(k.id, k.kind, 0.f);
+        Tidewren* third = Species(k.id, k.kind, 0.95f);
+        ASSERT_TRUE(resting && swimming && third);
+        Pose(resting, -1, 0.f);
+        Pose(swimming, TidewrenRow::Swim, 0.4f);
+        swimming->tilt = 0.3f;
+        Pose(third, k.third, k.seconds);
+        const std::vector<uint32_t> pixels = Render({resting, swimming, third});
+        SavePicture((std::string("Species") + std::to_string(k.id) + "_" + GetParam().name).c_str(), pixels, int(W),
+                    int(H));
+        int body = 0;
+        for (uint32_t p : pixels)
+            body += (p & 0xFFFFFF) != kBackground;
+        EXPECT_GT(body, int(pixels.size() / 25)) << "the three bodies show";
+        // Anchored, the drawn tail tip stays where the body's placement puts it.
+        if (k.kind == 1) {
+            const ANFrameNode* tip = third->frames.FindByName("T04");
+            ASSERT_NE(tip, nullptr);
+            D3DXVECTOR3 local(tip->matrix._41, tip->matrix._42, tip->matrix._43), drawn;
+            D3DXVec3TransformCoord(&drawn, &local, &third->world);
+            const D3DXVECTOR3 anchor = third->TailAnchor(), off = drawn - anchor;
+            EXPECT_LT(D3DXVec3Length(&off), 0.03f);
+        }
+        for (Tidewren* tidewren : {resting, swimming, third})
+            manager_->RemoveCreature(tidewren);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Techniques, TidewrenPictureTest, ::testing::ValuesIn(kTechniques),
