@@ -1,6 +1,8 @@
 #include "aquarium/Tidewren.h"
 
+#include "aquarium/CreatureManager.h"
 #include "aquarium/FishAttributes.h"
+#include "aquarium/ObstacleList.h"
 #include "aquarium/RandomValues.h"
 #include "aquarium/TidewrenStates.h"
 #include "core/MatrixHelpers.h"
@@ -21,6 +23,7 @@ const D3DXVECTOR3 kAttachOffsetKind2(0.f, 0.02f, 0.04f);
 constexpr float kYawRampTime = 2.f;  // seconds a yaw of one side ramps in
 constexpr float kMaxYawRate = 0.2f;
 constexpr float kTiltFloor = -0.1f;
+constexpr float kRockMargin = 0.05f;  // how far ahead of the body's middle a step is tested against rocks
 
 }  // namespace
 
@@ -213,6 +216,7 @@ void Tidewren::Swim(float dt)
     const D3DXVECTOR3 forward = Forward();
     const float normalSpeed = attributes ? attributes->block.fNormalSpeed : 1.f;
     const float b = s * normalSpeed * motion.bodyLength * dt;
+    const D3DXVECTOR3 from = Position();
     drift += forward * b;
     world._41 += dt * drift.x;
     world._42 += dt * drift.y;
@@ -220,10 +224,45 @@ void Tidewren::Swim(float dt)
     float vertical = 0.f;
     if (b != 0.f && motion.VerticalSteering(vertical) && !ClampVertical())
         world._42 += b * vertical;
+    KeepOutOfSolids(from);
     drift *= 1.f - dt;
     motion.velocity = forward * s;
     if (kind == 1)
         tilt = (1.f - dt / 4.f) * (tilt + 0.1f * s * dt);
+}
+
+void Tidewren::KeepOutOfSolids(const D3DXVECTOR3& from)
+{
+    // Where the body's middle lies from its origin, as the last bounds found it.
+    const D3DXVECTOR3 offset = bodyCentre - from;
+    D3DXVECTOR3 centre = Position() + offset;
+    // The middle is probed a little ahead of where the step takes it, since the pose moves it too.
+    D3DXVECTOR3 ahead = Position() - from;
+    const float step = D3DXVec3Length(&ahead);
+    ahead = step > 0.f ? centre + ahead * (kRockMargin / step) : centre;
+    if (g_ObstacleList && g_ObstacleList->Contains(ahead) && !g_ObstacleList->Contains(bodyCentre)) {
+        world._41 = from.x;
+        world._42 = from.y;
+        world._43 = from.z;
+        drift = D3DXVECTOR3(0.f, 0.f, 0.f);
+        centre = bodyCentre;
+    }
+    if (!g_CreatureManager || !g_CreatureManager->hasOcean)
+        return;
+    const AxisBox& water = g_CreatureManager->tankBox;
+    const float margin[3] = {collisionBox.half.x, 0.f, collisionBox.half.z};
+    for (int axis : {0, 2}) {
+        const float middle = 0.5f * (water.min[axis] + water.max[axis]);
+        const float low = std::min(water.min[axis] + margin[axis], middle);
+        const float high = std::max(water.max[axis] - margin[axis], middle);
+        const float inside = std::clamp(centre[axis], low, high);
+        if (inside == centre[axis])
+            continue;
+        world.m[3][axis] += inside - centre[axis];
+        // The glass takes the drift that pressed against it.
+        if ((inside > centre[axis]) == (drift[axis] < 0.f))
+            drift[axis] = 0.f;
+    }
 }
 
 void Tidewren::Update(float dt)

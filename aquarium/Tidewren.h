@@ -104,6 +104,10 @@ public:
 private:
     // Turning towards the steering, the forward drift, the velocity and the swimming lean.
     void Swim(float dt);
+    // The glass and the rocks are solid: the body's middle stays inside the water's sides by its half
+    // width and depth, and a step that would take it into a rock is not taken; the drift that pressed
+    // on them stops.
+    void KeepOutOfSolids(const D3DXVECTOR3& from);
     // The draw with the world matrix leaning by the tilt; the placement is upright again afterwards.
     template <typename DrawBody>
     void DrawLeaning(DrawBody draw);

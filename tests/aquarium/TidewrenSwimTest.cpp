@@ -1,8 +1,11 @@
 // How a free tidewren swims: it turns towards its steering at a rate that eases in and stays within
 // its bounds, eases the turn off when none is asked for, drifts forward at its species' speed and
-// leans as it goes; anchored, it straightens and leans back a little, never further.
+// leans as it goes, and the glass and the rocks stop it; anchored, it straightens and leans back a
+// little, never further.
 #include "aquarium/Tidewren.h"
 
+#include "aquarium/ObstacleList.h"
+#include "tests/aquarium/TestCreature.h"
 #include "tests/aquarium/TidewrenFixture.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +18,9 @@ namespace {
 class TidewrenSwimTest : public TidewrenFixture {
 protected:
     // A tidewren whose state adds no force of its own: the test steers it.
-    Tidewren* Steered()
+    Tidewren* Steered(const D3DXVECTOR3& position = D3DXVECTOR3(0.f, 3.f, 1.f), float yaw = 0.f)
     {
-        Tidewren* tidewren = Add(1, D3DXVECTOR3(0.f, 3.f, 1.f));
+        Tidewren* tidewren = Add(1, position, yaw);
         StateArgument still;
         still.point = tidewren->Position();
         tidewren->SetState(TidewrenState::GoToPoint, still);
@@ -93,6 +96,43 @@ TEST_F(TidewrenSwimTest, ItDriftsForwardAtItsSpeciesSpeedAndLeansAsItSwims)
         ASSERT_GE(tidewren->tilt, -0.1f);
     }
     EXPECT_FLOAT_EQ(tidewren->tilt, -0.1f);
+}
+
+TEST_F(TidewrenSwimTest, TheGlassAndTheRocksStopItsDrift)
+{
+    // Straight at the front glass, at full speed.
+    Tidewren* tidewren = Steered(D3DXVECTOR3(0.f, 3.f, 1.f), 3.1415927f);
+    // The middle keeps the body's half depth from the glass, give or take what the pose moves it by in
+    // a frame.
+    const float front = manager_->tankBox.min.z;
+    for (int frame = 0; frame < int(15.f / kStep); ++frame) {
+        Step(tidewren, D3DXVECTOR3(0.f, 0.f, 1.2f));
+        ASSERT_GE(tidewren->bodyCentre.z, front + tidewren->collisionBox.half.z - 0.02f) << "frame " << frame;
+    }
+    EXPECT_LT(tidewren->bodyCentre.z, front + tidewren->collisionBox.half.z + 0.02f) << "it pressed against it";
+    EXPECT_GE(tidewren->drift.z, 0.f);
+    manager_->RemoveCreature(tidewren);
+
+    // Straight at a rock standing in the water ahead: a cube from x = 1.5 to 2.5.
+    std::unique_ptr<MeshFrame> rock = MakeBodyModel(1.f, 1.f, 1.f);
+    ASSERT_TRUE(rock);
+    D3DXMATRIX at;
+    D3DXMatrixTranslation(&at, 2.f, 3.f, 2.f);
+    SceneObject object(rock.get(), &at, false);
+    DynArray<SceneObject*> obstacles;
+    obstacles.Add(&object);
+    manager_->obstacles.Rebuild(obstacles);
+    ASSERT_TRUE(manager_->obstacles.Contains(D3DXVECTOR3(2.f, 3.f, 2.f)));
+    tidewren = Steered(D3DXVECTOR3(0.f, 3.f, 2.f), 1.5707963f);
+    bool reached = false;
+    for (int frame = 0; frame < int(20.f / kStep); ++frame) {
+        Step(tidewren, D3DXVECTOR3(0.f, 0.f, 1.2f));
+        ASSERT_LT(tidewren->bodyCentre.x, 1.5f + 0.02f) << "frame " << frame;
+        reached |= tidewren->bodyCentre.x > 1.3f;
+    }
+    EXPECT_TRUE(reached) << "it swam up to the rock";
+    manager_->RemoveCreature(tidewren);
+    manager_->obstacles.DeleteAll();
 }
 
 }  // namespace
