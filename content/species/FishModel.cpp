@@ -15,9 +15,12 @@ constexpr float kPi = std::numbers::pi_v<float>;
 // The body's stations along its length and points around each.
 constexpr int kStations = 30, kAround = 20;
 
-// The body texture: the side from nose (u 0) to tail root (u kBodyU); the eye's picture in the top
-// right corner, square in texels.
-constexpr float kBodyU = 0.78f, kEyeU0 = 0.8f;
+// The body texture: the side from nose (left) to tail root, the dorsal line at the top and the belly
+// at the bottom, inside a margin that repeats its edges, so that filtering across the texture's
+// wrapped edges never brings the belly's colour onto the back; the eye's picture in the top right
+// corner, square in texels.
+constexpr TextureRegion kSide{0.02f, 0.03f, 0.78f, 0.97f};
+constexpr float kEyeU0 = 0.8f;
 
 // The point at station s and angle theta round the body (0 on the dorsal line, pi/2 on the right side).
 D3DXVECTOR3 BodyPoint(const BodyProfile& body, float s, float theta)
@@ -65,7 +68,7 @@ void AddBody(MeshBuilder& mesh, const BodyProfile& body, const MouthDesign& mout
             const D3DXVECTOR3 p = (i == 0 || i == kStations) ? D3DXVECTOR3(0, body.centre(s), -s * body.length)
                                                                : BodyPoint(body, s, theta);
             const float v = theta <= kPi ? theta / kPi : 2 - theta / kPi;
-            const uint32_t index = mesh.AddVertex(p, kBodyU * s, v);
+            const uint32_t index = mesh.AddVertex(p, kSide.u0 + (kSide.u1 - kSide.u0) * s, kSide.v0 + (kSide.v1 - kSide.v0) * v);
             if (i > 0 && s <= mouth.s && theta > kPi / 2 + kLip / 2 && theta < 3 * kPi / 2 - kLip / 2)
                 jaw.push_back(index);
         }
@@ -164,7 +167,7 @@ std::unique_ptr<SpeciesModel> BuildFish(const FishDesign& design)
         return Mix(design.paintBody(u, v), Rgb(0x3A1410), inside);
     };
     AddCreatureTextures(*model, design.bodyWidth, design.bodyHeight,
-                        {{{0, 0, kBodyU, 1}, side},
+                        {{kSide, side},
                          {eyeRegion, [&](double u, double v) { return design.paintEye(u, v); }}},
                         design.finSlotWidth, design.finHeight, design.paintFin);
     return model;

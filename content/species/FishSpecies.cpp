@@ -481,7 +481,9 @@ FishDesign Puffer()
                        {0.84f, 0.075f}, {0.94f, 0.042f}, {1, 0}});
     b.centre = Profile({{0, -0.03f}, {0.3f, 0}, {1, 0.02f}});
     b.squareness = 0.1f;
-    d.eye = {0.2f, 0.4f, 0.07f, 0.6f, {}};
+    d.bodyWidth = 512;
+    d.bodyHeight = 256;
+    d.eye = {0.2f, 0.4f, 0.07f, 0.5f, {}};
     d.eye.turning.largestYaw = 0.35f;
     d.mouth = {0.04f, 18, 0.7f};
     const float z = -b.length;
