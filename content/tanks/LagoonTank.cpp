@@ -96,20 +96,20 @@ std::unique_ptr<TankDesign> MakeLagoonTank()
         {"t2rock4", {0.32f, 0.22f, 0.28f}, {-0.7f, 0, -1.1f}, 0.2f, 0.15f, 14},
     };
     for (const Rock& r : rocks) {
-        RockSpec spec;
-        spec.name = r.name;
-        spec.shape.radii = r.radii;
-        spec.shape.amplitude = r.amplitude;
-        spec.shape.frequency = 1.8f;
-        spec.shape.floor = -0.35f;
-        spec.shape.topSquash = 0.3f;
-        spec.shape.creases = 0.45f;
-        spec.shape.seed = r.seed;
-        spec.look = limestone;
-        spec.look.seed = r.seed;
-        spec.at = r.at;
-        spec.yaw = r.yaw;
-        AddRock(d, spec, sand);
+        RockPiece piece;
+        piece.name = r.name;
+        piece.shape.radii = r.radii;
+        piece.shape.amplitude = r.amplitude;
+        piece.shape.frequency = 1.8f;
+        piece.shape.floor = -0.35f;
+        piece.shape.topSquash = 0.3f;
+        piece.shape.creases = 0.45f;
+        piece.shape.seed = r.seed;
+        piece.look = limestone;
+        piece.look.seed = r.seed;
+        piece.at = r.at;
+        piece.yaw = r.yaw;
+        AddRock(d, piece, sand);
     }
 
     AddPictureFrame(d, kPrefix, {-1.45f, 0, 1.55f}, 0.12f, 1.4f, sand);
@@ -133,7 +133,7 @@ std::unique_ptr<TankDesign> MakeLagoonTank()
     };
     int index = 0;
     for (const Clump& c : clumps) {
-        SeagrassSpec grass;
+        SeagrassClump grass;
         grass.name = kPrefix + "grass" + std::to_string(++index);
         grass.look = blades;
         grass.atlas = kPrefix + "grass.dds";

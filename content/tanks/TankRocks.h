@@ -6,7 +6,7 @@
 
 #include <string>
 
-struct RockSpec {
+struct RockPiece {
     std::string name;  // model name (the hull's is name + "h")
     DisplacedSphere shape;
     RockLook look;
@@ -16,4 +16,4 @@ struct RockSpec {
     float lift = 0;      // above the sand, for a rock set on another
 };
 // A rock set into the sand and its invisible obstacle hull; returns the rock's top.
-float AddRock(TankDesign& design, const RockSpec& rock, const SandHeight& sand);
+float AddRock(TankDesign& design, const RockPiece& rock, const SandHeight& sand);
