@@ -49,7 +49,7 @@ struct DisplacedSphere {
     float creases = 0;  // 0 rounded lumps .. 1 sharp creased ridges and cracks
 
     D3DXVECTOR3 operator()(const D3DXVECTOR3& direction) const;
-    // The noise part alone at a direction (0 where the surface is the plain ellipsoid), for painting
+    // The noise alone at a direction (0 where the surface is the plain ellipsoid), for painting
     // what the shape does (crevices where it dips) into a texture laid over it.
     float Displacement(const D3DXVECTOR3& direction) const;
 };

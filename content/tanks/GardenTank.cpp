@@ -98,17 +98,17 @@ std::unique_ptr<TankDesign> MakeGardenTank()
                   {{0.5f, 0.35f, 0.45f}, 4.2f, 1.6f}};
     int index = 0;
     for (const auto& s : stones) {
-        RockPiece piece;
-        piece.name = kPrefix + "stone" + std::to_string(++index);
-        piece.shape.radii = s.radii;
-        piece.shape.amplitude = 0.1f;
-        piece.shape.frequency = 1.5f;
-        piece.shape.floor = -0.3f;
-        piece.shape.seed = 40 + index;
-        piece.look = river;
-        piece.look.seed = 40 + index;
-        piece.at = {s.x, 0, s.z};
-        AddRock(d, piece, sand);
+        PlacedRock placed;
+        placed.name = kPrefix + "stone" + std::to_string(++index);
+        placed.shape.radii = s.radii;
+        placed.shape.amplitude = 0.1f;
+        placed.shape.frequency = 1.5f;
+        placed.shape.floor = -0.3f;
+        placed.shape.seed = 40 + index;
+        placed.look = river;
+        placed.look.seed = 40 + index;
+        placed.at = {s.x, 0, s.z};
+        AddRock(d, placed, sand);
     }
 
     AddPictureFrame(d, kPrefix, {0.45f, 0, 1.65f}, -0.05f, 1.3f, sand);

@@ -96,20 +96,20 @@ std::unique_ptr<TankDesign> MakeLagoonTank()
         {"t2rock4", {0.32f, 0.22f, 0.28f}, {-0.7f, 0, -1.1f}, 0.2f, 0.15f, 14},
     };
     for (const Rock& r : rocks) {
-        RockPiece piece;
-        piece.name = r.name;
-        piece.shape.radii = r.radii;
-        piece.shape.amplitude = r.amplitude;
-        piece.shape.frequency = 1.8f;
-        piece.shape.floor = -0.35f;
-        piece.shape.topSquash = 0.3f;
-        piece.shape.creases = 0.45f;
-        piece.shape.seed = r.seed;
-        piece.look = limestone;
-        piece.look.seed = r.seed;
-        piece.at = r.at;
-        piece.yaw = r.yaw;
-        AddRock(d, piece, sand);
+        PlacedRock placed;
+        placed.name = r.name;
+        placed.shape.radii = r.radii;
+        placed.shape.amplitude = r.amplitude;
+        placed.shape.frequency = 1.8f;
+        placed.shape.floor = -0.35f;
+        placed.shape.topSquash = 0.3f;
+        placed.shape.creases = 0.45f;
+        placed.shape.seed = r.seed;
+        placed.look = limestone;
+        placed.look.seed = r.seed;
+        placed.at = r.at;
+        placed.yaw = r.yaw;
+        AddRock(d, placed, sand);
     }
 
     AddPictureFrame(d, kPrefix, {-1.45f, 0, 1.55f}, 0.12f, 1.4f, sand);

@@ -1,7 +1,7 @@
 // Plants: clumps of swaying blades, and kelp waved by a part controller.
 #pragma once
 
-#include "content/tanks/TankPiece.h"
+#include "content/tanks/TankLayout.h"
 #include "content/tanks/TankTextures.h"
 
 #include <string>
