@@ -40,6 +40,7 @@ void PackWriter::Clear()
     m_capacity = 0;
     m_used = 0;
     m_header = {};
+    m_kind = 0;
 }
 
 int PackWriter::FindEntry(const char* path) const
@@ -163,6 +164,7 @@ bool PackWriter::WriteArchive(DataStream& out, const char* title)
     m_header = {};
     if (title)
         std::memcpy(m_header.name, title, PackNameLength(title, PackNameSize));
+    m_header.kind = m_kind;
 
     // The used slots move down over the free ones, keeping their order.
     int used = 0;

@@ -38,6 +38,8 @@ public:
     // or no name when title is null. Null when memory runs out.
     Blob* WriteToMemory(const char* title);
     void Clear();
+    // The header's kind byte (a fish archive's creature kind), 0 until set; written with the header.
+    void SetKind(uint8_t kind) { m_kind = kind; }
 
     int UsedCount() const { return m_used; }
     int SlotCapacity() const { return m_capacity; }
@@ -49,6 +51,7 @@ private:
 
     int32_t m_capacity = 0;
     PackHeader m_header = {};
+    uint8_t m_kind = 0;
     DynArray<PackEntry> m_slots;  // capacity of them; a free slot is all zeros
     int32_t m_used = 0;
     DynArray<Blob*> m_blobs;  // one per slot, null when free

@@ -25,6 +25,9 @@ public:
     // Writes the archive at path with the file's title as its header name; false when it cannot.
     bool WriteFile(const std::string& path);
 
+    // The header's kind byte: 2 for a tidewren species of the second kind.
+    void SetKind(uint8_t kind) { m_writer.SetKind(kind); }
+
     int Count() const { return m_writer.UsedCount(); }
     // Whether an entry of the name (ignoring case) is in the archive already.
     bool Has(const std::string& name) const { return m_writer.FindEntry(name.c_str()) >= 0; }

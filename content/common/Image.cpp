@@ -1,5 +1,6 @@
 #include "content/common/Image.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -29,4 +30,19 @@ D3DXCOLOR Image::Sample(float u, float v) const
     const D3DXCOLOR top = Wrapped(ix, iy) * (1 - tx) + Wrapped(ix + 1, iy) * tx;
     const D3DXCOLOR bottom = Wrapped(ix, iy + 1) * (1 - tx) + Wrapped(ix + 1, iy + 1) * tx;
     return top * (1 - ty) + bottom * ty;
+}
+
+Image ReduceImage(const Image& picture, int factor)
+{
+    factor = std::max(factor, 1);
+    Image out(picture.Width() / factor, picture.Height() / factor);
+    for (int y = 0; y < out.Height(); ++y)
+        for (int x = 0; x < out.Width(); ++x) {
+            D3DXCOLOR sum(0, 0, 0, 0);
+            for (int j = 0; j < factor; ++j)
+                for (int i = 0; i < factor; ++i)
+                    sum += picture.At(x * factor + i, y * factor + j);
+            out.At(x, y) = sum / float(factor * factor);
+        }
+    return out;
 }

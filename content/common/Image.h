@@ -35,3 +35,7 @@ private:
     int m_height = 0;
     std::vector<D3DXCOLOR> m_pixels;
 };
+
+// The picture box-filtered down by a whole factor in each direction (a picture rendered larger and
+// reduced, for thumbnails without jagged edges).
+Image ReduceImage(const Image& picture, int factor);

@@ -138,6 +138,34 @@ void AddBox(MeshBuilder& mesh, const D3DXMATRIX& matrix, float uvPerUnit)
         }
 }
 
+void AddSurface(MeshBuilder& mesh, int columns, int rows, const std::function<SurfacePoint(float a, float b)>& point)
+{
+    columns = std::max(columns, 1);
+    rows = std::max(rows, 1);
+    const uint32_t first = mesh.VertexCount(), stride = uint32_t(columns + 1);
+    std::vector<D3DXVECTOR3> outward;
+    for (int j = 0; j <= rows; ++j)
+        for (int i = 0; i <= columns; ++i) {
+            const SurfacePoint p = point(float(i) / float(columns), float(j) / float(rows));
+            mesh.AddVertex(p.position, p.u, p.v);
+            outward.push_back(p.outward);
+        }
+    for (uint32_t j = 0; j < uint32_t(rows); ++j)
+        for (uint32_t i = 0; i < uint32_t(columns); ++i) {
+            const uint32_t a = first + j * stride + i, b = a + 1, c = b + stride, d = a + stride;
+            const D3DXVECTOR3 face = Cross(mesh.Vertex(b).position - mesh.Vertex(a).position,
+                                           mesh.Vertex(c).position - mesh.Vertex(a).position) +
+                                     Cross(mesh.Vertex(c).position - mesh.Vertex(a).position,
+                                           mesh.Vertex(d).position - mesh.Vertex(a).position);
+            const D3DXVECTOR3 side = outward[a - first] + outward[b - first] + outward[c - first] + outward[d - first];
+            if (D3DXVec3Dot(&face, &side) >= 0)
+                AddQuadSkippingDegenerate(mesh, a, b, c, d);
+            else
+                AddQuadSkippingDegenerate(mesh, a, d, c, b);
+        }
+    mesh.ComputeNormals(first, mesh.VertexCount());
+}
+
 void AddGlobe(MeshBuilder& mesh, int rings, int segments,
               const std::function<D3DXVECTOR3(const D3DXVECTOR3& direction)>& position, float uRepeat, float vRepeat)
 {
@@ -242,8 +270,12 @@ std::vector<D3DXVECTOR2> CircleProfile(int n)
 void AddLoft(MeshBuilder& mesh, const LoftShape& shape)
 {
     const size_t n = shape.path.size(), m = shape.profile.size();
-    if (n < 2 || m < 3 || shape.scale.size() != n)
+    if (n < 2 || m < 3 || shape.scale.size() != n || (!shape.stretch.empty() && shape.stretch.size() != n))
         return;
+    auto at = [&](size_t i, const D3DXVECTOR2& p, const D3DXVECTOR3& side, const D3DXVECTOR3& up) {
+        const D3DXVECTOR2 k = shape.stretch.empty() ? D3DXVECTOR2(1, 1) : shape.stretch[i];
+        return shape.path[i] + (side * (p.x * k.x) + up * (p.y * k.y)) * shape.scale[i];
+    };
     const std::vector<D3DXVECTOR3> tangents = Tangents(shape.path);
     std::vector<D3DXVECTOR3> ups(n), sides(n);
     D3DXVECTOR3 up = CarryAcross(shape.up, tangents[0]);
@@ -259,8 +291,7 @@ void AddLoft(MeshBuilder& mesh, const LoftShape& shape)
         sides[i] = Cross(up, tangents[i]);
         for (size_t k = 0; k <= m; ++k) {
             const D3DXVECTOR2& p = shape.profile[k % m];
-            const D3DXVECTOR3 at = shape.path[i] + (sides[i] * p.x + ups[i] * p.y) * shape.scale[i];
-            mesh.AddVertex(at, shape.uRepeat * float(k) / float(m), length * shape.vPerUnit);
+            mesh.AddVertex(at(i, p, sides[i], ups[i]), shape.uRepeat * float(k) / float(m), length * shape.vPerUnit);
         }
     }
     const uint32_t stride = uint32_t(m + 1);
@@ -277,8 +308,7 @@ void AddLoft(MeshBuilder& mesh, const LoftShape& shape)
         const uint32_t centre = mesh.AddVertex(shape.path[i], normal, 0.5f, 0.5f);
         for (size_t k = 0; k < m; ++k) {
             const D3DXVECTOR2& p = shape.profile[k];
-            mesh.AddVertex(shape.path[i] + (sides[i] * p.x + ups[i] * p.y) * shape.scale[i], normal, 0.5f + 0.5f * p.x,
-                           0.5f - 0.5f * p.y);
+            mesh.AddVertex(at(i, p, sides[i], ups[i]), normal, 0.5f + 0.5f * p.x, 0.5f - 0.5f * p.y);
         }
         for (uint32_t k = 0; k < m; ++k) {
             const uint32_t a = centre + 1 + k, b = centre + 1 + (k + 1) % uint32_t(m);

@@ -18,6 +18,16 @@ struct HeightFieldShape {
 };
 void AddHeightField(MeshBuilder& mesh, const HeightFieldShape& shape);
 
+// A surface over a grid of parameters: (columns + 1) x (rows + 1) vertices at point(a, b), a and b
+// running from 0 to 1; each quad is wound to face the side its points call outward, and the normals
+// are smoothed over the grid. Fins, eyes and skin flaps are made this way.
+struct SurfacePoint {
+    D3DXVECTOR3 position;
+    float u, v;
+    D3DXVECTOR3 outward;
+};
+void AddSurface(MeshBuilder& mesh, int columns, int rows, const std::function<SurfacePoint(float a, float b)>& point);
+
 // A flat rectangle from corner along two edges, facing the side that `facing` points to (its normal
 // is `facing` made unit, which need not be the geometric one: a surface lit from the side it does not
 // face); u runs 0..uRepeat along uEdge, v 0..vRepeat along vEdge.
@@ -73,6 +83,9 @@ void AddRibbon(MeshBuilder& mesh, const RibbonShape& shape);
 struct LoftShape {
     std::vector<D3DXVECTOR3> path;
     std::vector<float> scale;
+    // Per path point, how much more the profile's x and y are stretched (a body wider than it is
+    // deep); empty for none.
+    std::vector<D3DXVECTOR2> stretch;
     std::vector<D3DXVECTOR2> profile;
     D3DXVECTOR3 up{0, 1, 0};
     bool capStart = false;

@@ -2,14 +2,11 @@
 
 #include "aquarium/ModelInfo.h"
 #include "content/common/ArchiveBuilder.h"
-#include "content/common/BmpWriter.h"
+#include "content/common/Companions.h"
 #include "content/common/DdsWriter.h"
 #include "content/common/TankWriter.h"
 #include "core/Blob.h"
 #include "models/ModelWriter.h"
-
-#include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -96,15 +93,6 @@ Blob* ModelArchive(const TankDesign& design, const DesignModel& model, std::stri
     return archive.ToMemory();
 }
 
-bool WriteFile(const std::string& path, const void* data, size_t size)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    const bool written = std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && written;
-}
-
 }  // namespace
 
 bool BuildTankArchive(const TankDesign& design, ArchiveBuilder& tank, std::string& error)
@@ -151,10 +139,8 @@ bool WriteTankArchive(const TankDesign& design, const std::string& sceneFolder, 
 bool WriteTankCompanions(const TankDesign& design, const Image& thumbnail, const std::string& sceneFolder,
                          std::string& error)
 {
-    std::unique_ptr<Blob> picture(WriteBmp(thumbnail));
     const std::string base = sceneFolder + "/" + design.Name();
-    if (!picture || !WriteFile(base + ".bmp", picture->data, picture->size) ||
-        !WriteFile(base + ".txt", design.Title().data(), design.Title().size())) {
+    if (!WriteCompanions(base, thumbnail, design.Title())) {
         error = "cannot write " + base + ".bmp or .txt";
         return false;
     }

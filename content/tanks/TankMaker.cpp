@@ -40,7 +40,7 @@ int main(int argc, char** argv)
         if (made) {
             const Image picture = RenderTankPicture(program, design->Name(), kThumbnailWidth * kOversample,
                                                     kThumbnailHeight * kOversample, nullptr, kThumbnailSeconds, error);
-            made = !picture.Empty() && WriteTankCompanions(*design, ReducePicture(picture, kOversample), scene, error);
+            made = !picture.Empty() && WriteTankCompanions(*design, ReduceImage(picture, kOversample), scene, error);
         }
         if (!made) {
             std::fprintf(stderr, "tankmaker: %s: %s\n", design->Name().c_str(), error.c_str());

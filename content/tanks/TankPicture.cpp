@@ -14,7 +14,6 @@
 #include "render/SharedEffect.h"
 #include "render/TextureCache.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -236,19 +235,4 @@ Image RenderTankPicture(const std::string& programFolder, const std::string& tan
     if (picture.Empty())
         error = "the back buffer could not be read";
     return picture;
-}
-
-Image ReducePicture(const Image& picture, int factor)
-{
-    factor = std::max(factor, 1);
-    Image out(picture.Width() / factor, picture.Height() / factor);
-    for (int y = 0; y < out.Height(); ++y)
-        for (int x = 0; x < out.Width(); ++x) {
-            D3DXCOLOR sum(0, 0, 0, 0);
-            for (int j = 0; j < factor; ++j)
-                for (int i = 0; i < factor; ++i)
-                    sum += picture.At(x * factor + i, y * factor + j);
-            out.At(x, y) = sum / float(factor * factor);
-        }
-    return out;
 }

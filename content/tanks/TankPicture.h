@@ -18,6 +18,3 @@ constexpr float kThumbnailSeconds = 4.f;
 // failure, with the reason in error.
 Image RenderTankPicture(const std::string& programFolder, const std::string& tank, int width, int height,
                         const TankCameraParams* camera, float seconds, std::string& error);
-
-// The picture box-filtered down by a whole factor in each direction.
-Image ReducePicture(const Image& picture, int factor);

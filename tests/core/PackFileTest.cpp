@@ -253,6 +253,28 @@ TEST(PackWriter, ArchiveWrittenToMemoryHasTheBytesOfTheFile)
     }
 }
 
+TEST(PackWriter, KindByteStaysInTheHeaderUntilCleared)
+{
+    TempFolder folder;
+    PackWriter writer;
+    writer.SetKind(2);
+    ASSERT_GE(writer.AddBlob(MakeBlob("model"), "m8", 1), 0);
+    const std::string path = folder / "TW10109.vmf";
+    ASSERT_EQ(writer.Write(path.c_str(), true, false), 1);
+    PackFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), PackFile::File, nullptr, true));
+    EXPECT_EQ(file.Header()->kind, 2);
+    EXPECT_EQ(std::string(file.Header()->name), "TW10109") << "the kind byte leaves the name whole";
+    std::unique_ptr<Blob> again(writer.WriteToMemory(nullptr));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(PackFile(again.get()).Header()->kind, 2) << "every write carries it";
+    writer.Clear();
+    ASSERT_GE(writer.AddBlob(MakeBlob("model"), "m8", 1), 0);
+    std::unique_ptr<Blob> cleared(writer.WriteToMemory(nullptr));
+    ASSERT_TRUE(cleared);
+    EXPECT_EQ(PackFile(cleared.get()).Header()->kind, 0);
+}
+
 TEST(PackWriter, RawOffsetsCountTheLengthPrefix)
 {
     TempFolder folder;

@@ -1,0 +1,383 @@
+#include "content/species/SpeciesPicture.h"
+
+#include "aquarium/AquariumLighting.h"
+#include "aquarium/BodySpine.h"
+#include "aquarium/Fish.h"
+#include "aquarium/SceneObject.h"
+#include "content/common/ArchiveBuilder.h"
+#include "content/species/SpeciesParts.h"
+#include "content/species/TidewrenModel.h"
+#include "core/Blob.h"
+#include "core/PackFile.h"
+#include "core/PathString.h"
+#include "core/UserSettings.h"
+#include "models/MeshCache.h"
+#include "models/ANAnimSet.h"
+#include "models/ANAnimSetList.h"
+#include "models/MeshFrame.h"
+#include "platform/d3d9/test_hooks.h"
+#include "render/DXDeviceList.h"
+#include "render/DeviceCaps.h"
+#include "render/ModelEffect.h"
+#include "render/SharedEffect.h"
+#include "render/TextureCache.h"
+
+#include <algorithm>
+#include <cmath>
+
+struct SpeciesStudio::State {
+    int width = 0, height = 0;
+    IDirect3D9* d3d = nullptr;
+    IDirect3DDevice9* device = nullptr;
+    DXDeviceEntry entry{};
+    PathString savedBase;
+    UserSettings settings;
+    AquariumLighting lighting;
+    EffectFile modelEffect, fishEffect;
+    bool started = false;
+};
+
+SpeciesStudio::SpeciesStudio() : m_state(std::make_unique<State>()) {}
+
+SpeciesStudio::~SpeciesStudio()
+{
+    State& s = *m_state;
+    if (s.started) {
+        s.modelEffect.Release();
+        s.fishEffect.Release();
+        s.lighting.InvalidateDeviceObjects();
+        s.lighting.DeleteDeviceObjects();
+        g_SharedEffect.Release();
+    }
+    if (s.device) {
+        s.device->SetTexture(0, nullptr);
+        s.device->SetStreamSource(0, nullptr, 0, 0);
+        s.device->SetIndices(nullptr);
+        g_TextureCache.OnDestroyDevice();
+        g_DeviceList.RemoveAll();
+        g_CurrentDevice = nullptr;
+        s.device->Release();
+    }
+    if (s.d3d) {
+        s.d3d->Release();
+        g_BaseFolder.Set(s.savedBase.path);
+    }
+}
+
+bool SpeciesStudio::Start(const std::string& programFolder, int width, int height, std::string& error)
+{
+    State& s = *m_state;
+    s.width = width;
+    s.height = height;
+    s.savedBase.Set(g_BaseFolder.path);
+    s.d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = UINT(width);
+    p.BackBufferHeight = UINT(height);
+    p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    p.BackBufferCount = 1;
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    p.Windowed = TRUE;
+    p.EnableAutoDepthStencil = TRUE;
+    p.AutoDepthStencilFormat = D3DFMT_D24S8;
+    if (!s.d3d ||
+        FAILED(s.d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &s.device))) {
+        error = "no headless device";
+        return false;
+    }
+    s.entry.device = s.device;
+    g_DeviceList.Add(&s.entry);
+    g_CurrentDevice = s.device;
+    g_CurrentDeviceIndex = 0;
+    D3DCAPS9 caps{};
+    s.device->GetDeviceCaps(&caps);
+    g_DeviceCaps = DeviceCaps();
+    g_DeviceCaps.Set(caps);
+    g_TextureCache.OnCreateDevice();
+    PathString base;
+    base.Set(programFolder.c_str());
+    base.AddBackslash();
+    g_BaseFolder.Set(base.path);
+    PathString shared;
+    shared.Set(base.path);
+    shared.Append("Shader\\Shared");
+    if (!g_SharedEffect.Load(shared.path)) {
+        error = "the effects in " + programFolder + "/Shader do not load";
+        return false;
+    }
+    s.started = true;
+    if (!LoadModelEffect(s.modelEffect, "ANModel", false, 0) || !LoadModelEffect(s.fishEffect, "ANFish", false, 0)) {
+        error = "the model and fish effects do not load";
+        return false;
+    }
+    // The settings' defaults give the first light preset.
+    UserSettings* const saved = g_Settings;
+    s.settings.SetDefaults(width, height);
+    g_Settings = saved;
+    s.lighting.Init(&s.settings.lighting);
+    if (FAILED(s.lighting.InitDeviceObjects()) || FAILED(s.lighting.RestoreDeviceObjects(float(width), float(height)))) {
+        error = "the lighting has no device objects";
+        return false;
+    }
+    s.lighting.SetDirection(0.35f, -1.f, 0.45f, 1.f);
+    return true;
+}
+
+namespace {
+
+// The fish after swimming straight on at its cruising speed for the time, from where it must start to
+// end at its place.
+std::unique_ptr<SceneObject> SwumFish(const SpeciesModel& species, MeshFrame* model, FishAttributes& attributes,
+                                      const D3DXMATRIX& place, float seconds)
+{
+    constexpr float kStep = 1.f / 60;
+    auto swim = [&](const D3DXMATRIX& start) {
+        auto fish = std::make_unique<Fish>(species.id, model, &attributes);
+        fish->Reset(&start);
+        for (float t = 0; t < seconds; t += kStep) {
+            BodySpine::SetTimeStep(kStep);
+            fish->motion.steering = D3DXVECTOR3(0, 0, 0);
+            fish->motion.magnitude = 0;
+            fish->motion.Accelerate(0.4f);
+            fish->spine.Update(kStep);
+            fish->world = fish->spine.placement;
+            fish->UpdatePartControllers(kStep);
+        }
+        fish->UpdatePartControllers(0);
+        return fish;
+    };
+    // Swum once to see how far it goes, then again from that much further back.
+    std::unique_ptr<Fish> trial = swim(place);
+    D3DXMATRIX start = place;
+    start._41 -= trial->world._41 - place._41;
+    start._42 -= trial->world._42 - place._42;
+    start._43 -= trial->world._43 - place._43;
+    return swim(start);
+}
+
+}  // namespace
+
+Image SpeciesStudio::Draw(const std::vector<PlacedSpecies>& placed, const StudioView& view, std::string& error)
+{
+    State& s = *m_state;
+    std::vector<std::unique_ptr<SceneObject>> objects;
+    std::vector<std::unique_ptr<FishAttributes>> attributes;
+    for (const PlacedSpecies& p : placed) {
+        ArchiveBuilder builder;
+        ModelNode posed = p.species->root;
+        if (p.vertices)
+            posed.vertices = *p.vertices;
+        SpeciesFiles files = p.species->Files(Image());
+        files.model = &posed;
+        if (!BuildSpeciesArchive(files, builder, error))
+            return Image();
+        std::unique_ptr<Blob> bytes(builder.ToMemory());
+        PackFile archive(bytes.get());
+        const std::string name = "Studio" + std::to_string(objects.size());
+        MeshFrame* model = archive.IsOpen() ? g_MeshCache.LoadFromArchive(name.c_str(), &archive) : nullptr;
+        if (!model) {
+            error = p.species->name + ": the model does not load from its archive";
+            return Image();
+        }
+        if (model->skin) {
+            objects.push_back(std::make_unique<SceneObject>(model, &p.world, false));
+            objects.back()->SetEffect(&s.modelEffect);
+            continue;
+        }
+        attributes.push_back(std::make_unique<FishAttributes>(p.species->id));
+        attributes.back()->Load(&archive);
+        objects.push_back(SwumFish(*p.species, model, *attributes.back(), p.world, p.swimSeconds));
+        objects.back()->SetEffect(&s.fishEffect);
+    }
+
+    D3DXMATRIX viewMatrix, orientation, projection;
+    const D3DXVECTOR3 up(0, 1, 0);
+    D3DXMatrixLookAtLH(&viewMatrix, &view.eye, &view.at, &up);
+    D3DXMatrixInverse(&orientation, nullptr, &viewMatrix);
+    D3DXMatrixPerspectiveFovLH(&projection, view.fieldOfView, float(s.width) / float(s.height), 0.1f, 100.f);
+    g_SharedEffect.SetCameraMatrices(viewMatrix, orientation, projection);
+
+    IDirect3DDevice9* d = s.device;
+    d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.f, 0);
+    d->BeginScene();
+    d->SetRenderState(D3DRS_LIGHTING, FALSE);
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    s.lighting.DrawBackground();
+    // As the creatures are drawn: within the translucent pass, blended by their alpha.
+    d->SetRenderState(D3DRS_ZENABLE, TRUE);
+    d->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    d->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    d->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    d->SetRenderState(D3DRS_ALPHAREF, 15);
+    for (auto& object : objects)
+        object->Draw();
+    d->EndScene();
+
+    std::vector<uint32_t> pixels;
+    UINT w = 0, h = 0;
+    if (!tw::d3d9::ReadBackBuffer(d, pixels, w, h) || int(w) != s.width || int(h) != s.height) {
+        error = "the back buffer could not be read";
+        return Image();
+    }
+    Image picture(s.width, s.height);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        picture.Pixels()[i] = D3DXCOLOR(pixels[i] | 0xFF000000u);
+    return picture;
+}
+
+Image RenderSpeciesRow(SpeciesStudio& studio, const std::vector<const SpeciesModel*>& species, int width, int height,
+                       std::string& error)
+{
+    // Side by side along x, each in a cell as wide as it is long, their middles on one line.
+    std::vector<PlacedSpecies> placed;
+    float across = 0, tallest = 0;
+    std::vector<float> widths;
+    for (const SpeciesModel* s : species) {
+        const D3DXVECTOR3 size = s->root.box.max - s->root.box.min;
+        widths.push_back(std::max(size.z, size.x) * 1.1f);
+        across += widths.back();
+        tallest = std::max(tallest, size.y);
+    }
+    float x = -across / 2;
+    for (size_t i = 0; i < species.size(); ++i) {
+        const AxisBox& box = species[i]->root.box;
+        D3DXMATRIX world;
+        D3DXMatrixRotationY(&world, -1.5f);
+        const D3DXVECTOR3 centre = (box.min + box.max) * 0.5f;
+        D3DXVECTOR3 turned;
+        D3DXVec3TransformCoord(&turned, &centre, &world);
+        world._41 = x + widths[i] / 2 - turned.x;
+        world._42 = -turned.y;
+        world._43 = -turned.z;
+        x += widths[i];
+        placed.push_back({species[i], world, nullptr, species[i]->kind ? 0.f : 1.3f});
+    }
+    const float fov = 0.5f, t = std::tan(fov / 2);
+    const float distance = 1.04f * std::max(tallest / 2 / t, across / 2 / (t * float(width) / float(height)));
+    return studio.Draw(placed, {D3DXVECTOR3(0, 0, -distance), D3DXVECTOR3(0, 0, 0), fov}, error);
+}
+
+Image RenderSpeciesView(SpeciesStudio& studio, const SpeciesModel& species, int width, int height, std::string& error)
+{
+    // Turned to show its right side, the head toward the left and a little toward the viewer; an
+    // upright tidewren leans forward as it swims, so that it fills a wide picture.
+    const AxisBox& box = species.root.box;
+    D3DXMATRIX turn, lean, world;
+    D3DXMatrixRotationY(&turn, -1.3f);
+    D3DXMatrixRotationZ(&lean, species.kind == 2 ? 1.05f : species.kind == 1 ? 0.8f : 0.f);
+    world = turn * lean;
+    const D3DXVECTOR3 centre = (box.min + box.max) * 0.5f;
+    D3DXVECTOR3 placed;
+    D3DXVec3TransformCoord(&placed, &centre, &world);
+    world._41 = -placed.x;
+    world._42 = -placed.y;
+    world._43 = -placed.z;
+    // Near enough that every vertex just fits the picture, seen from a little above.
+    const float fov = 0.5f, aspect = float(width) / float(height), t = std::tan(fov / 2);
+    const auto* vertices = reinterpret_cast<const CreatureVertex*>(species.root.vertices.data());
+    const size_t count = species.root.vertices.size() / sizeof(CreatureVertex);
+    auto fits = [&](float distance) {
+        const D3DXVECTOR3 eye(0, 0.12f * distance, -distance), at(0, 0, 0), up(0, 1, 0);
+        D3DXMATRIX view;
+        D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+        for (size_t k = 0; k < count; ++k) {
+            D3DXVECTOR3 p;
+            D3DXVec3TransformCoord(&p, &vertices[k].position, &world);
+            D3DXVec3TransformCoord(&p, &p, &view);
+            if (p.z <= 0 || std::fabs(p.x) > 0.95f * t * aspect * p.z || std::fabs(p.y) > 0.92f * t * p.z)
+                return false;
+        }
+        return true;
+    };
+    float near = 0.1f, far = 100.f;
+    for (int i = 0; i < 40; ++i)
+        (fits(0.5f * (near + far)) ? far : near) = 0.5f * (near + far);
+    const StudioView view{D3DXVECTOR3(0, 0.12f * far, -far), D3DXVECTOR3(0, 0, 0), fov};
+    return studio.Draw({{&species, world, nullptr, 1.3f}}, view, error);
+}
+
+std::vector<D3DXMATRIX> PosedBones(const ANAnimSet& set, double seconds)
+{
+    std::vector<D3DXMATRIX> combined(kTidewrenBones);
+    ID3DXKeyframedAnimationSet* keys = set.set;
+    const double at = keys->GetPeriodicPosition(seconds);
+    for (int b = 0; b < kTidewrenBones; ++b) {
+        UINT animation = 0;
+        D3DXMATRIX local;
+        D3DXMatrixIdentity(&local);
+        if (SUCCEEDED(keys->GetAnimationIndexByName(b == 0 ? "Scene_Root" : kTidewrenFrameNames[b - 1], &animation))) {
+            D3DXVECTOR3 scale, move;
+            D3DXQUATERNION turn;
+            keys->GetSRT(at, animation, &scale, &turn, &move);
+            // Scaling, then the turn, then the move, as the controller samples an output.
+            D3DXMATRIX s, r, t;
+            D3DXMatrixScaling(&s, scale.x, scale.y, scale.z);
+            D3DXMatrixRotationQuaternion(&r, &turn);
+            D3DXMatrixTranslation(&t, move.x, move.y, move.z);
+            local = s * r * t;
+        }
+        combined[size_t(b)] = b == 0 ? local : local * combined[size_t(TidewrenParentBone(b - 1))];
+    }
+    return combined;
+}
+
+std::vector<uint8_t> PoseTidewren(const SpeciesModel& species, const ANAnimSet& set, double seconds)
+{
+    const std::vector<D3DXMATRIX> bones = PosedBones(set, seconds);
+    std::vector<uint8_t> out = species.root.vertices;
+    auto* v = reinterpret_cast<CreatureVertex*>(out.data());
+    const size_t count = out.size() / sizeof(CreatureVertex);
+    std::vector<D3DXMATRIX> palette(kTidewrenBones);
+    for (int b = 0; b < kTidewrenBones; ++b)
+        palette[size_t(b)] = species.skin->offsetMatrices[uint32_t(b)] * bones[size_t(b)];
+    for (size_t i = 0; i < count; ++i) {
+        const D3DXMATRIX& a = palette[v[i].bones[0]];
+        const D3DXMATRIX& b = palette[v[i].bones[1]];
+        D3DXVECTOR3 pa, pb, na, nb;
+        D3DXVec3TransformCoord(&pa, &v[i].position, &a);
+        D3DXVec3TransformCoord(&pb, &v[i].position, &b);
+        D3DXVec3TransformNormal(&na, &v[i].normal, &a);
+        D3DXVec3TransformNormal(&nb, &v[i].normal, &b);
+        v[i].position = pa * v[i].weight + pb * (1 - v[i].weight);
+        D3DXVECTOR3 n = na * v[i].weight + nb * (1 - v[i].weight);
+        D3DXVec3Normalize(&v[i].normal, &n);
+    }
+    return out;
+}
+
+Image RenderPoseRow(SpeciesStudio& studio, const SpeciesModel& species, const std::string& poolPath,
+                    const std::vector<PoseAt>& poses, int width, int height, std::string& error)
+{
+    PackFile archive;
+    ANAnimSetList pool;
+    if (!archive.Open(poolPath.c_str(), PackFile::File, nullptr, true) || pool.LoadArchive(&archive, true) == 0) {
+        error = "the pool " + poolPath + " does not load";
+        return Image();
+    }
+    std::vector<std::vector<uint8_t>> posed;
+    for (const PoseAt& pose : poses) {
+        const ANAnimSet* set = pool.FindByName(pose.set.c_str());
+        if (!set) {
+            error = "the pool has no set " + pose.set;
+            return Image();
+        }
+        posed.push_back(PoseTidewren(species, *set, pose.seconds));
+    }
+    const AxisBox& box = species.root.box;
+    const D3DXVECTOR3 size = box.max - box.min;
+    const float spacing = std::max(size.z, size.x) * 1.25f;
+    std::vector<PlacedSpecies> placed;
+    for (size_t i = 0; i < posed.size(); ++i) {
+        D3DXMATRIX world;
+        D3DXMatrixRotationY(&world, -1.45f);
+        world._41 = (float(i) - 0.5f * float(posed.size() - 1)) * spacing;
+        world._42 = -(box.min.y + box.max.y) * 0.5f;
+        placed.push_back({&species, world, &posed[i]});
+    }
+    const float fov = 0.5f, across = spacing * float(posed.size());
+    const float distance = 1.05f * std::max(size.y / 2 / std::tan(fov / 2), across / 2 / (std::tan(fov / 2) * float(width) / float(height)));
+    return studio.Draw(placed, {D3DXVECTOR3(0, 0, -distance), D3DXVECTOR3(0, 0, 0), fov}, error);
+}
