@@ -68,12 +68,6 @@ D3DXMATRIX Translation(float x, float y, float z)
 
 SpineSegment::SpineSegment() { D3DXMatrixIdentity(&frame); }
 
-void SpineSegment::ResetVelocities()
-{
-    for (SpineSegment* node = this; node; node = node->next)
-        node->velocity = D3DXVECTOR3(0.f, 0.f, 0.f);
-}
-
 void SpineSegment::ScaleVelocities(float factor)
 {
     for (SpineSegment* node = this; node; node = node->next)
@@ -505,6 +499,17 @@ SpineWeight BodySpine::WeightAt(float z, float tolerance) const
     if (e > 0.5f && i + 2 < bones.count)
         return {uint8_t(i), uint8_t(i + 1), Smooth(1.5f - e)};
     return {uint8_t(i), 0, 1.f};
+}
+
+D3DXVECTOR3 BodySpine::PointOnBody(const D3DXVECTOR3& modelPoint) const
+{
+    if (bones.count == 0)
+        return D3DXVECTOR3(placement._41, placement._42, placement._43);
+    const SpineWeight w = WeightAt(modelPoint.z, 0.0001f);
+    D3DXVECTOR3 a, b;
+    D3DXVec3TransformCoord(&a, &modelPoint, &blendMatrices[w.bone]);
+    D3DXVec3TransformCoord(&b, &modelPoint, &blendMatrices[w.other]);
+    return a * w.weight + b * (1.f - w.weight);
 }
 
 void BodySpine::WriteVertexWeights(BYTE* vertices, UINT count, const D3DVERTEXELEMENT9* declaration,

@@ -40,7 +40,6 @@ struct SpineSegment {
 
     SpineSegment();
     // Over this node and every node after it.
-    void ResetVelocities();
     void ScaleVelocities(float factor);
 
     D3DXVECTOR3 Position() const { return {frame._41, frame._42, frame._43}; }
@@ -119,6 +118,8 @@ public:
     // WeightAt for every vertex of the declaration's layout, written into its blend weight and (as
     // bytes 0 and 1) its blend indices, where the declaration has them.
     void WriteVertexWeights(BYTE* vertices, UINT count, const D3DVERTEXELEMENT9* declaration, float tolerance) const;
+    // Where a point of the model lies on the bent body, placed as the effect places the vertices.
+    D3DXVECTOR3 PointOnBody(const D3DXVECTOR3& modelPoint) const;
     // The same into a vertex buffer, no further than it holds; false when it cannot be locked.
     bool WriteVertexWeights(IDirect3DVertexBuffer9* buffer, UINT count, const D3DVERTEXELEMENT9* declaration,
                             float tolerance) const;

@@ -173,7 +173,7 @@ void Fish::Update(float dt)
         spine.Update(dt);
         // A rock is solid: a step that would take the body's middle into it is not taken, and the head
         // stops pressing against it while the steering turns the fish away.
-        if (touching && g_ObstacleList->Contains(CentreOf(spine.placement)) && !g_ObstacleList->Contains(bodyCentre))
+        if (touching && g_ObstacleList->Contains(MiddleOfBody()) && !g_ObstacleList->Contains(bodyCentre))
             spine.Restore(before);
         if (touching)
             spine.StopVelocityInto(outOfRock);
@@ -182,9 +182,12 @@ void Fish::Update(float dt)
     UpdatePartControllers(dt);
 }
 
-D3DXVECTOR3 Fish::CentreOf(const D3DXMATRIX& placement) const
+D3DXVECTOR3 Fish::MiddleOfBody() const
 {
-    return Row(placement, 3) + Row(placement, 2) * collisionCentreOffset;
+    D3DXVECTOR3 centre(0.f, 0.f, 0.f);
+    if (model)
+        model->box.Centre(centre);
+    return spine.PointOnBody(centre);
 }
 
 void Fish::KeepInTank()
@@ -207,7 +210,8 @@ void Fish::UpdateDerived()
     MatrixInverseTo(world, inverseWorld);
     const float s = motion.scale;
     // The scaled body hangs from the head, its centre ahead of the origin by the collision offset: the
-    // model's box at the fish's scale around that centre, grown to take in the tail as it swings.
+    // model's box at the fish's scale around that centre, grown to take in the middle and the tail of
+    // the body as it bends.
     AxisBox box{{0.f, 0.f, 0.f}, {0.f, 0.f, 0.f}};
     if (model) {
         D3DXVECTOR3 centre;
@@ -217,16 +221,17 @@ void Fish::UpdateDerived()
         box = AxisBox{centre - half, centre + half};
         if (spine.bones.count > 0) {
             const SpineBone& tail = spine.bones[uint32_t(spine.bones.count - 1)];
-            D3DXVECTOR3 tip(tail.frame._41, tail.frame._42, tail.frame._43);
-            Vec3TransformCoordInPlace(tip, inverseWorld);
             const D3DXVECTOR3 reach(half.x, half.y, 0.f);
-            box.Extend(tip - reach, tip + reach);
+            for (D3DXVECTOR3 p : {D3DXVECTOR3(tail.frame._41, tail.frame._42, tail.frame._43), MiddleOfBody()}) {
+                Vec3TransformCoordInPlace(p, inverseWorld);
+                box.Extend(p - reach, p + reach);
+            }
         }
     }
     worldCorners.FromAxisBoxTransformed(world, box);
 
     collisionMatrix = world;
-    bodyCentre = CentreOf(world);
+    bodyCentre = MiddleOfBody();
     SetRow(collisionMatrix, 3, bodyCentre);
 
     if (attachFrame) {
@@ -278,14 +283,6 @@ void Fish::AimAtTarget()
     const D3DXVECTOR3 target = aimCurve->current;
     MatrixSetBasis(head, target - mouth, Row(head, 1));
     SetRow(head, 3, target + offset);
-    spine.DragByHead(head, false);
-    spine.UpdateSegments();
-}
-
-void Fish::TurnHeadToward(const D3DXVECTOR3& direction)
-{
-    D3DXMATRIX head = spine.Head().frame;
-    MatrixSetBasis(head, direction, Row(head, 1));
     spine.DragByHead(head, false);
     spine.UpdateSegments();
 }

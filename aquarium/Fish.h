@@ -52,8 +52,6 @@ public:
     // Fourteen empty slots, then cruising as the current, previous and default state.
     virtual void CreateStateTable();
 
-    void TurnHeadToward(const D3DXVECTOR3& direction);
-
     BodySpine spine;
 
 private:
@@ -61,6 +59,6 @@ private:
     bool PrepareDraw();
     // The tank's water, less the body's thickness, as the box the spine holds its chain in.
     void KeepInTank();
-    // The middle of the scaled body for a placement: ahead of the origin by the collision offset.
-    D3DXVECTOR3 CentreOf(const D3DXMATRIX& placement) const;
+    // The middle of the model on the bent, scaled body: where the body centre and the collision box are.
+    D3DXVECTOR3 MiddleOfBody() const;
 };

@@ -304,8 +304,8 @@ TEST_F(FishStatesTest, FiveSchoolingFishKeepTogether)
         }
     }
     mean /= float(samples);
-    EXPECT_LT(farthest, 6.f) << "no member strays";
-    EXPECT_LT(mean, 3.f) << "the school keeps together";
+    EXPECT_LT(farthest, 7.f) << "no member strays";
+    EXPECT_LT(mean, 2.5f) << "the school keeps together";
 }
 
 }  // namespace

@@ -1,16 +1,59 @@
 // Fish left to themselves in a default tank, its rock hulls as obstacles, for five minutes at a fixed
 // time step: every fish stays in the water, out of the rocks, and in one piece.
+#include "aquarium/AquariumCreatures.h"
 #include "aquarium/TankScene.h"
+#include "core/PackFile.h"
 #include "core/PathString.h"
+#include "core/UserSettings.h"
+#include "models/MeshCache.h"
+#include "render/SharedEffect.h"
 #include "tests/aquarium/TestFish.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace tw::test {
 namespace {
+
+// The fish and the water, rocks and glass of a tank, sampled every third frame of a five-minute run.
+struct TankRun {
+    int broken = 0, outside = 0, inRock = 0;
+    float travelled = 0.f;  // by all the creatures together
+};
+
+TankRun SwimFiveMinutes(CreatureManager& manager)
+{
+    TankRun run;
+    std::vector<D3DXVECTOR3> last;
+    for (const Creature* c : manager.creatures)
+        last.push_back(c->bodyCentre);
+    const AxisBox& water = manager.tankBox;
+    const float dt = 1.f / 30;
+    for (int frame = 0; frame < 300 * 30; ++frame) {
+        g_FrameTimer.frameTime = dt;
+        g_FrameTimer.runTime += dt;
+        manager.Update(dt);
+        if (frame % 3)
+            continue;
+        for (int i = 0; i < manager.creatures.count; ++i) {
+            const Creature* c = manager.creatures[uint32_t(i)];
+            run.broken += !c->IsFinite();
+            for (int axis = 0; axis < 3; ++axis)
+                run.outside += !(c->bodyCentre[axis] >= water.min[axis] && c->bodyCentre[axis] <= water.max[axis]);
+            run.inRock += manager.obstacles.Contains(c->bodyCentre);
+            const D3DXVECTOR3 step = c->bodyCentre - last[size_t(i)];
+            run.travelled += D3DXVec3Length(&step);
+            last[size_t(i)] = c->bodyCentre;
+        }
+    }
+    return run;
+}
+
 
 class FishTankRunTest : public FishTankFixture, public ::testing::WithParamInterface<const char*> {
 protected:
@@ -49,40 +92,93 @@ TEST_P(FishTankRunTest, FiveMinutesStayInTheWaterAndOutOfTheRocks)
             fish->speciesId = 10200 + i;
         manager_->RandomPlace(fish);
     }
-    const AxisBox& water = manager_->tankBox;
-    int outside = 0, inRock = 0, broken = 0;
-    float travelled = 0.f;
-    D3DXVECTOR3 last[8];
-    for (int i = 0; i < 8; ++i)
-        last[i] = manager_->creatures[uint32_t(i)]->bodyCentre;
-    const float dt = 1.f / 30;
-    for (int frame = 0; frame < 300 * 30; ++frame) {
-        g_FrameTimer.frameTime = dt;
-        g_FrameTimer.runTime += dt;
-        manager_->Update(dt);
-        if (frame % 3)
-            continue;
-        for (int i = 0; i < manager_->creatures.count; ++i) {
-            const Creature* fish = manager_->creatures[uint32_t(i)];
-            const D3DXVECTOR3& c = fish->bodyCentre;
-            broken += !fish->IsFinite();
-            for (int axis = 0; axis < 3; ++axis)
-                outside += c[axis] < water.min[axis] || c[axis] > water.max[axis];
-            inRock += manager_->obstacles.Contains(c);
-            const D3DXVECTOR3 step = c - last[i];
-            travelled += D3DXVec3Length(&step);
-            last[i] = c;
-        }
-    }
-    EXPECT_EQ(broken, 0);
-    EXPECT_EQ(outside, 0) << "samples with a fish outside the water";
-    EXPECT_EQ(inRock, 0) << "samples with a fish inside a rock";
-    EXPECT_GT(travelled / 8.f, 30.f) << "each fish swam its share of the tank";
+    const TankRun run = SwimFiveMinutes(*manager_);
+    EXPECT_EQ(run.broken, 0);
+    EXPECT_EQ(run.outside, 0) << "samples with a fish outside the water";
+    EXPECT_EQ(run.inRock, 0) << "samples with a fish inside a rock";
+    EXPECT_GT(run.travelled / 8.f, 30.f) << "each fish swam its share of the tank";
 }
 
 // The default tank, and the reef with the most rocks.
 INSTANTIATE_TEST_SUITE_P(Tanks, FishTankRunTest, ::testing::Values("TWTank02", "TWTank01"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// The program folder the build made, its default settings' population made by the aquarium's own
+// creatures in the default tank.
+class DefaultPopulationTest : public ModelFixture {
+protected:
+    void SetUp() override
+    {
+        ModelFixture::SetUp();
+        previousSettings_ = g_Settings;
+        settings_ = std::make_unique<UserSettings>();  // the settings every part reads from now on
+        settings_->SetDefaults();
+        g_BaseFolder.Set((std::string(TW_PROGRAM_DIR) + "/").c_str());
+        ASSERT_TRUE(LoadShared());
+        srand(5);
+        creatures_ = std::make_unique<AquariumCreatures>();
+        ASSERT_EQ(creatures_->InitDeviceObjects(), S_OK);
+        creatures_->Scan();
+        const std::string tank = std::string(TW_PROGRAM_DIR) + "/Scene/TWTank02";
+        ASSERT_TRUE(scene_.LoadTank(tank.c_str()));
+        scene_.RefreshAfterLoad();
+        creatures_->SetTank(scene_.ocean, scene_.boxes);
+        creatures_->obstacles.Rebuild(scene_.obstacleList);
+        g_FrameTimer.runTime = 100.0;
+    }
+    void TearDown() override
+    {
+        creatures_->DeleteDeviceObjects();
+        creatures_.reset();
+        scene_.Clear();
+        g_FishAttributeCache.Clear();
+        g_MeshCache.DeleteAll();
+        g_FrameTimer.runTime = 0.0;
+        g_FrameTimer.frameTime = 0.0;
+        settings_.reset();
+        g_Settings = previousSettings_;
+        ModelFixture::TearDown();
+    }
+
+    std::unique_ptr<AquariumCreatures> creatures_;
+    TankScene scene_;
+    std::unique_ptr<UserSettings> settings_;
+    UserSettings* previousSettings_ = nullptr;
+};
+
+TEST_F(DefaultPopulationTest, FillsTheDefaultTankAndStaysInItsWaterForFiveMinutes)
+{
+    int32_t wanted[UserSettings::FishSlotCount];
+    std::copy(std::begin(settings_->fishSlots), std::end(settings_->fishSlots), wanted);
+    creatures_->ReloadFromSettings();
+    // Every fish the settings name swims in the tank, each in a slot of its own (the tidewrens they
+    // name are the tidewren class's).
+    int fish = 0, named = 0;
+    for (int32_t id : wanted) {
+        if (id == 0)
+            continue;
+        PathString path;
+        ASSERT_TRUE(creatures_->BuildFishPath(id, &path));
+        PackFile archive;
+        ASSERT_TRUE(archive.Open(path.path, PackFile::File, nullptr, true)) << "the species " << id << " is shipped";
+        char name[32];
+        std::snprintf(name, sizeof name, "AQFish%d", int(id));
+        const MeshFrame* model = g_MeshCache.LoadFromArchive(name, &archive);
+        ASSERT_NE(model, nullptr) << id;
+        named += !model->skin;
+    }
+    for (const Creature* c : creatures_->slotCreatures)
+        fish += dynamic_cast<const Fish*>(c) != nullptr;
+    ASSERT_GT(named, 0);
+    EXPECT_EQ(fish, named) << "a fish for every fish slot of the defaults";
+    ASSERT_GT(creatures_->creatures.count, 0);
+
+    const TankRun run = SwimFiveMinutes(*creatures_);
+    EXPECT_EQ(run.broken, 0);
+    EXPECT_EQ(run.outside, 0) << "samples with a creature outside the water";
+    EXPECT_EQ(run.inRock, 0) << "samples with a creature inside a rock";
+    EXPECT_GT(run.travelled / float(creatures_->creatures.count), 30.f) << "each swam its share of the tank";
+}
 
 }  // namespace
 }  // namespace tw::test

@@ -93,13 +93,24 @@ TEST_F(FishTest, BoundsHoldTheBentBodyAndTheMouthIsAtTheNose)
             const D3DXVECTOR3 gap = p - fish->MouthPosition();
             nearestToMouth = std::min(nearestToMouth, D3DXVec3Length(&gap));
         }
-        fish->vertexBuffers.UnlockVertexBuffer(false);
         EXPECT_LT(nearestToMouth, 0.06f) << "the mouth sits on the snout, scale " << scale;
-        // The collision box and the body centre ride the middle of the scaled body.
-        const D3DXVECTOR3 forward = fish->Forward();
-        const D3DXVECTOR3 ahead = fish->bodyCentre - fish->Position();
-        EXPECT_NEAR(D3DXVec3Dot(&ahead, &forward), 0.5f * (1.f - scale), 1e-4f);
+        // The body centre and the collision box ride the middle of the bent, scaled body: among the
+        // vertices of the ring around the model's middle, whatever the bend.
+        D3DXVECTOR3 ring(0.f, 0.f, 0.f);
+        int count = 0;
+        for (UINT i = 0; i < fish->model->vertexCount; ++i) {
+            float z;
+            std::memcpy(&z, v + i * fish->stride + 8, 4);
+            if (std::fabs(z) < 0.02f) {
+                ring += Placed(*fish, v, i);
+                ++count;
+            }
+        }
+        ASSERT_GT(count, 8);
+        const D3DXVECTOR3 off = fish->bodyCentre - ring / float(count);
+        EXPECT_LT(D3DXVec3Length(&off), 0.05f * scale) << "scale " << scale;
         EXPECT_EQ(fish->collisionMatrix._41, fish->bodyCentre.x);
+        fish->vertexBuffers.UnlockVertexBuffer(false);
     }
 }
 

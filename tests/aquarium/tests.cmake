@@ -18,5 +18,5 @@ add_dependencies(${TEST_TARGET} system_archive)
 # content makers' archive and tank writers.
 target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/models/ModelFixture.cpp)
 target_link_libraries(${TEST_TARGET} PRIVATE content)
-# The creature runs swim in the default tanks that the content build made.
-add_dependencies(${TEST_TARGET} tanks)
+# The creature runs swim in the default tanks that the content build made, with its species.
+add_dependencies(${TEST_TARGET} tanks species)
