@@ -32,6 +32,10 @@ struct BodyProfile {
 struct FinDesign {
     FinPart part = FinPart::Dorsal;
     bool paired = false;
+    // A paired fin with a back face of its own on each side (a leaf seen from either side), and how
+    // far its normals lean up toward the light (0 none), so that both faces catch it.
+    bool bothFaces = false;
+    float normalLift = 0;
     std::function<D3DXVECTOR3(float a)> base, tip;
     std::function<D3DXVECTOR3(float a, float b)> sag;
     int columns = 6, rows = 4;

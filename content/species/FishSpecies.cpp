@@ -93,10 +93,12 @@ FishDesign Angelfish()
     d.name = "Silver angelfish";
     BodyProfile& b = d.body;
     b.length = 0.62f;
-    b.top = Profile({{0, 0}, {0.015f, 0.045f}, {0.07f, 0.13f}, {0.2f, 0.245f}, {0.38f, 0.3f}, {0.55f, 0.27f},
-                     {0.75f, 0.15f}, {0.9f, 0.062f}, {0.97f, 0.05f}, {1, 0}});
-    b.bottom = Profile({{0, 0}, {0.015f, 0.035f}, {0.09f, 0.12f}, {0.25f, 0.255f}, {0.43f, 0.29f}, {0.6f, 0.24f},
-                        {0.78f, 0.13f}, {0.9f, 0.058f}, {0.97f, 0.046f}, {1, 0}});
+    // A steep forehead rising straight to the dorsal fin, the belly likewise to the anal fin: the
+    // disc and its fins make one tall diamond.
+    b.top = Profile({{0, 0}, {0.015f, 0.04f}, {0.06f, 0.1f}, {0.16f, 0.19f}, {0.3f, 0.285f}, {0.4f, 0.31f},
+                     {0.55f, 0.27f}, {0.74f, 0.15f}, {0.9f, 0.062f}, {0.97f, 0.05f}, {1, 0}});
+    b.bottom = Profile({{0, 0}, {0.015f, 0.03f}, {0.07f, 0.1f}, {0.2f, 0.2f}, {0.36f, 0.28f}, {0.46f, 0.3f},
+                        {0.62f, 0.24f}, {0.78f, 0.13f}, {0.9f, 0.058f}, {0.97f, 0.046f}, {1, 0}});
     b.width = Profile({{0, 0}, {0.02f, 0.022f}, {0.15f, 0.048f}, {0.35f, 0.055f}, {0.6f, 0.044f}, {0.85f, 0.022f},
                        {0.97f, 0.015f}, {1, 0}});
     b.centre = Profile({{0, -0.02f}, {0.3f, 0}, {1, 0}});
@@ -107,15 +109,15 @@ FishDesign Angelfish()
     d.eye.bulge = 0.55f;
     d.mouth = {0.06f, 16, 1.0f};
 
-    FinDesign dorsal = MedianFin(FinPart::Dorsal, b, 0.27f, 0.86f,
-                                 {{0, 0.33f, -0.19f}, {0, 0.52f, -0.31f}, {0, 0.7f, -0.5f}, {0, 0.84f, -0.8f},
-                                  {0, 0.5f, -0.76f}, {0, 0.14f, -0.6f}},
+    FinDesign dorsal = MedianFin(FinPart::Dorsal, b, 0.3f, 0.86f,
+                                 {{0, 0.35f, -0.2f}, {0, 0.54f, -0.33f}, {0, 0.7f, -0.5f}, {0, 0.8f, -0.78f},
+                                  {0, 0.48f, -0.75f}, {0, 0.14f, -0.6f}},
                                  12, 5);
     dorsal.wave = FinRipple(2, 1, 1, 0.03f, 3.0f, 1.5f);
     dorsal.waveName = "dofin";
-    FinDesign anal = MedianFin(FinPart::Anal, b, 0.42f, 0.88f,
-                               {{0, -0.33f, -0.3f}, {0, -0.55f, -0.42f}, {0, -0.73f, -0.61f}, {0, -0.84f, -0.84f},
-                                {0, -0.44f, -0.77f}, {0, -0.12f, -0.6f}},
+    FinDesign anal = MedianFin(FinPart::Anal, b, 0.44f, 0.88f,
+                               {{0, -0.34f, -0.3f}, {0, -0.55f, -0.42f}, {0, -0.72f, -0.6f}, {0, -0.8f, -0.82f},
+                                {0, -0.42f, -0.76f}, {0, -0.12f, -0.6f}},
                                10, 5);
     anal.wave = FinRipple(2, 1, -1, 0.03f, 3.0f, 1.5f);
     anal.waveName = "anfin";
@@ -159,10 +161,11 @@ FishDesign Angelfish()
     d.paintFin = [](FinPart part, double a, double b) {
         const double rays = FinRays(a, part == FinPart::Caudal ? 14 : 18, 0.3);
         D3DXCOLOR c = Mix(Rgb(0xB8BEC4), Rgb(0x6E747A), rays * 0.5);
-        double alpha = MembraneAlpha(a, b, 0.6, 0.28, rays, int(part));
+        c = Mix(c, Rgb(0x8A9098), 0.5 * (1 - SmoothStep(0.0, 0.35, b)));
+        double alpha = MembraneAlpha(a, b, 0.72, 0.3, rays, int(part));
         if (part == FinPart::Dorsal || part == FinPart::Anal) {
             // The body's bars run on into the fins, and the trailing edge darkens.
-            const double s = part == FinPart::Dorsal ? 0.27 + 0.59 * a : 0.42 + 0.46 * a;
+            const double s = part == FinPart::Dorsal ? 0.3 + 0.56 * a : 0.44 + 0.44 * a;
             const double bar = std::max(1 - SmoothStep(0.03, 0.06, std::fabs(s - 0.48)), 1 - SmoothStep(0.03, 0.06, std::fabs(s - 0.87)));
             const double band = bar * (1 - SmoothStep(0.6, 0.95, b));
             c = Mix(c, Rgb(0x141416), band * 0.9);
@@ -199,15 +202,15 @@ BodyProfile TetraBody(float length, float height, float width)
 {
     BodyProfile b;
     b.length = length;
-    b.top = Profile({{0, 0}, {0.015f, 0.2f * height}, {0.07f, 0.5f * height}, {0.18f, 0.8f * height},
-                     {0.36f, height}, {0.52f, 0.92f * height}, {0.7f, 0.62f * height}, {0.85f, 0.4f * height},
-                     {0.96f, 0.36f * height}, {1, 0}});
-    b.bottom = Profile({{0, 0}, {0.015f, 0.16f * height}, {0.08f, 0.46f * height}, {0.2f, 0.76f * height},
-                        {0.38f, 0.9f * height}, {0.56f, 0.8f * height}, {0.74f, 0.5f * height},
-                        {0.87f, 0.34f * height}, {0.96f, 0.31f * height}, {1, 0}});
-    b.width = Profile({{0, 0}, {0.02f, 0.25f * width}, {0.12f, 0.7f * width}, {0.3f, 0.95f * width}, {0.42f, width},
-                       {0.7f, 0.66f * width}, {0.9f, 0.34f * width}, {1, 0}});
-    b.centre = Profile({{0, -0.15f * height}, {0.3f, 0}, {1, 0.05f * height}});
+    b.top = Profile({{0, 0}, {0.015f, 0.09f * height}, {0.06f, 0.3f * height}, {0.15f, 0.62f * height},
+                     {0.3f, 0.94f * height}, {0.4f, height}, {0.54f, 0.92f * height}, {0.7f, 0.62f * height},
+                     {0.85f, 0.4f * height}, {0.96f, 0.36f * height}, {1, 0}});
+    b.bottom = Profile({{0, 0}, {0.015f, 0.08f * height}, {0.07f, 0.3f * height}, {0.18f, 0.62f * height},
+                        {0.36f, 0.88f * height}, {0.48f, 0.9f * height}, {0.6f, 0.76f * height},
+                        {0.75f, 0.5f * height}, {0.87f, 0.34f * height}, {0.96f, 0.31f * height}, {1, 0}});
+    b.width = Profile({{0, 0}, {0.02f, 0.2f * width}, {0.1f, 0.55f * width}, {0.25f, 0.85f * width},
+                       {0.42f, width}, {0.7f, 0.66f * width}, {0.9f, 0.34f * width}, {1, 0}});
+    b.centre = Profile({{0, -0.1f * height}, {0.3f, 0}, {1, 0.05f * height}});
     return b;
 }
 
@@ -243,7 +246,7 @@ FishDesign CardinalTetra()
     pelvic.part = FinPart::Pelvic;
     pelvic.paired = true;
     pelvic.base = [b](float a) { return SidePoint(b, 0.4f + 0.05f * a, -0.8f, 0.3f); };
-    pelvic.tip = SmoothPath({{0.03f, -0.11f, -0.3f}, {0.03f, -0.1f, -0.33f}});
+    pelvic.tip = SmoothPath({{0.03f, -0.105f, -0.31f}, {0.03f, -0.1f, -0.32f}});
     pelvic.columns = 2;
     pelvic.rows = 2;
     d.fins = {tail, dorsal, anal, pectoral, pelvic};
@@ -309,7 +312,7 @@ FishDesign TailSpotTetra()
     d.id = 10404;
     d.name = "Tail-spot tetra";
     BodyProfile& b = d.body = TetraBody(0.58f, 0.105f, 0.05f);
-    d.eye = {0.14f, 0.2f, 0.034f, 0.55f, {}};
+    d.eye = {0.13f, 0.22f, 0.031f, 0.55f, {}};
     d.mouth = {0.05f, 14, 1.1f};
     FinDesign dorsal = MedianFin(FinPart::Dorsal, b, 0.4f, 0.54f,
                                  {{0, 0.16f, -0.25f}, {0, 0.21f, -0.3f}, {0, 0.13f, -0.35f}}, 4, 3);
@@ -323,22 +326,24 @@ FishDesign TailSpotTetra()
     pelvic.part = FinPart::Pelvic;
     pelvic.paired = true;
     pelvic.base = [b](float a) { return SidePoint(b, 0.38f + 0.05f * a, -0.8f, 0.3f); };
-    pelvic.tip = SmoothPath({{0.03f, -0.13f, -0.29f}, {0.03f, -0.12f, -0.32f}});
+    pelvic.tip = SmoothPath({{0.03f, -0.125f, -0.3f}, {0.03f, -0.12f, -0.31f}});
     pelvic.columns = 2;
     pelvic.rows = 2;
     d.fins = {tail, dorsal, anal, pectoral, pelvic};
 
     d.paintBody = [](double s, double v) {
-        D3DXCOLOR c = Countershade(v, Rgb(0x4E6034), Rgb(0xC8D2C4), Rgb(0xEEF0E8), 0.1, 0.62);
+        D3DXCOLOR c = Countershade(v, Rgb(0x3E5028), Rgb(0xB4C2B0), Rgb(0xEEF0E8), 0.1, 0.62);
         const double n = TileNoise(s * 3, v, 16, 3, 0.5, 31);
-        // A green sheen high on the flank, a bright silver band along the middle, fine scales.
-        c = Mix(c, Rgb(0x7EA45C), 0.5 * (1 - SmoothStep(0.08, 0.25, std::fabs(v - 0.24))));
-        c = Mix(c, Rgb(0xF0F6FA), 0.45 * (1 - SmoothStep(0.03, 0.1, std::fabs(v - 0.42))) * SmoothStep(0.15, 0.3, s));
+        // A green sheen high on the flank shading into gold, a bright silver band along the middle,
+        // fine scales.
+        c = Mix(c, Rgb(0x78A050), 0.55 * (1 - SmoothStep(0.06, 0.22, std::fabs(v - 0.22))));
+        c = Mix(c, Rgb(0xC8C078), 0.3 * (1 - SmoothStep(0.04, 0.12, std::fabs(v - 0.33))));
+        c = Mix(c, Rgb(0xF4FAFF), 0.55 * (1 - SmoothStep(0.03, 0.09, std::fabs(v - 0.43))) * SmoothStep(0.15, 0.3, s));
         const CellSample scales = TileCells(s * 2, v, 28, 32);
         c *= float(0.95 + 0.06 * SmoothStep(0.2, 0.6, scales.second - scales.nearest) + 0.04 * n);
         // The black spot on the tail's root.
-        const double ds = (s - 0.935) / 0.06, dv = (v - 0.5) / 0.2;
-        c = Mix(c, Rgb(0x0C0C0C), 1 - SmoothStep(0.75, 1.0, std::sqrt(ds * ds + dv * dv)));
+        const double ds = (s - 0.94) / 0.055, dv = (v - 0.5) / 0.2;
+        c = Mix(c, Rgb(0x0C0C0C), 1 - SmoothStep(0.55, 1.0, std::sqrt(ds * ds + dv * dv)));
         c = Mix(c, Rgb(0x2A2418), (1 - SmoothStep(0.02, 0.05, s)) * (1 - SmoothStep(0.0, 0.04, std::fabs(v - 0.55))));
         c.a = 1;
         return c;
@@ -356,7 +361,7 @@ FishDesign TailSpotTetra()
         }
         if (part == FinPart::Dorsal || part == FinPart::Anal)
             c = Mix(c, Rgb(0xFFFFF0), 0.6 * SmoothStep(0.7, 0.95, b));
-        if (part == FinPart::Pectoral)
+        if (part == FinPart::Pectoral || part == FinPart::Pelvic)
             alpha *= 0.45;
         return WithAlpha(c, alpha);
     };
@@ -430,7 +435,7 @@ FishDesign Veiltail()
 
     d.paintBody = [](double s, double v) {
         // Deep orange at the head, lighter along the body, the belly pale.
-        D3DXCOLOR c = Mix(Rgb(0xC83C0C), Rgb(0xF07A2A), SmoothStep(0.1, 0.9, s));
+        D3DXCOLOR c = Ramp({{0.05, Rgb(0xC8380A)}, {0.55, Rgb(0xF0702A)}, {1.0, Rgb(0xFFC8A0)}}, s);
         c = Mix(c, Rgb(0x8A2606), 0.5 * (1 - SmoothStep(0.0, 0.18, v)));
         c = Mix(c, Rgb(0xFFD8B0), 0.55 * SmoothStep(0.65, 0.95, v));
         const CellSample scales = TileCells(s * 2, v, 22, 41);
@@ -443,10 +448,10 @@ FishDesign Veiltail()
     d.paintFin = [](FinPart part, double a, double b) {
         // Deep orange at the root, fading through peach to white toward the edge.
         const double rays = FinRays(a, part == FinPart::Caudal ? 22 : 16, 0.35);
-        D3DXCOLOR c = Ramp({{0, Rgb(0xD0420E)}, {0.35, Rgb(0xF0702A)}, {0.7, Rgb(0xFFC8A0)}, {1, Rgb(0xFFFFFF)}}, b);
-        c = Mix(c, c * 0.75f, rays * 0.5);
+        D3DXCOLOR c = Ramp({{0, Rgb(0xD0420E)}, {0.3, Rgb(0xF0702A)}, {0.62, Rgb(0xFFC8A0)}, {0.85, Rgb(0xFFFFFF)}}, b);
+        c = Mix(c, c * 0.75f, rays * 0.5 * (1 - SmoothStep(0.6, 0.9, b)));
         c.a = 1;
-        double alpha = MembraneAlpha(a, b, 0.85, 0.35, rays, int(part) + 40);
+        double alpha = MembraneAlpha(a, b, 0.85, 0.55, rays, int(part) + 40);
         if (part == FinPart::Pectoral)
             alpha *= 0.5;
         return WithAlpha(c, alpha);
@@ -573,7 +578,7 @@ FishDesign RibbonEel()
     d.fins = {tail, dorsal, anal, pectoral};
 
     d.paintBody = [](double s, double v) {
-        D3DXCOLOR c = Countershade(v, Rgb(0x3E4A1C), Rgb(0x6A7430), Rgb(0xD8D0A0), 0.12, 0.64);
+        D3DXCOLOR c = Countershade(v, Rgb(0x2E3A14), Rgb(0x56622A), Rgb(0xD0C890), 0.12, 0.64);
         // Pale mottling: cells of cream breaking through the olive, thinning toward the belly.
         const CellSample cells = TileCells(s * 4, v, 12, 61);
         const double blot = 1 - SmoothStep(0.25, 0.45, cells.nearest + 0.15 * TileNoise(s * 4, v, 16, 2, 0.5, 62));

@@ -77,8 +77,18 @@ int main(int argc, char** argv)
             const std::string path = std::string(argv[2]) + "/TW" + std::to_string(s->id) + ".bmp";
             if (view.Empty() || !bmp || !WriteWholeFile(path, bmp->data, bmp->size))
                 return Fail(s->name + ": the view cannot be written to " + path + " " + error);
-            if (!s->kind)
+            if (!s->kind) {
+                // A second of swimming, from above.
+                std::vector<float> times;
+                for (int k = 0; k < 8; ++k)
+                    times.push_back(1.0f + 0.12f * float(k));
+                const Image strip = RenderSwimStrip(studio, *s, times, kViewWidth, kViewHeight, error);
+                std::unique_ptr<Blob> stripBmp(WriteBmp(strip));
+                const std::string stripPath = std::string(argv[2]) + "/TW" + std::to_string(s->id) + "Swim.bmp";
+                if (strip.Empty() || !stripBmp || !WriteWholeFile(stripPath, stripBmp->data, stripBmp->size))
+                    return Fail(s->name + ": the swim cannot be written to " + stripPath + " " + error);
                 continue;
+            }
             // The tidewren's gestures: anchoring, resting on the dock, letting go; a snap and a startle.
             const std::vector<PoseAt> poses = s->kind == 1
                 ? std::vector<PoseAt>{{"M1", 0}, {"B0", 1.4}, {"B0", 3.5}, {"F1", 1.0}, {"F1", 3.0}, {"B1", 1.0}, {"C1", 0.5}, {"D1", 0.3}}

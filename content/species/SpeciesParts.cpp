@@ -68,12 +68,23 @@ FinVertices AddFin(MeshBuilder& mesh, const FinDesign& fin)
             }
     };
     if (fin.paired) {
-        sheet(1, D3DXVECTOR3(1, 0, 0), 0, out.right);
-        sheet(-1, D3DXVECTOR3(-1, 0, 0), 0, out.left);
+        const float offset = fin.bothFaces ? 0.5f * kFinThickness : 0;
+        sheet(1, D3DXVECTOR3(1, 0, 0), offset, out.right);
+        if (fin.bothFaces)
+            sheet(1, D3DXVECTOR3(-1, 0, 0), offset, out.right);
+        sheet(-1, D3DXVECTOR3(-1, 0, 0), offset, out.left);
+        if (fin.bothFaces)
+            sheet(-1, D3DXVECTOR3(1, 0, 0), offset, out.left);
     } else {
         sheet(1, D3DXVECTOR3(1, 0, 0), 0.5f * kFinThickness, out.right);
         sheet(1, D3DXVECTOR3(-1, 0, 0), 0.5f * kFinThickness, out.right);
     }
+    if (fin.normalLift > 0)
+        for (uint32_t i = out.first; i < mesh.VertexCount(); ++i) {
+            BuiltVertex& v = mesh.Vertex(i);
+            D3DXVECTOR3 n = v.normal + D3DXVECTOR3(0, fin.normalLift, 0);
+            D3DXVec3Normalize(&v.normal, &n);
+        }
     return out;
 }
 

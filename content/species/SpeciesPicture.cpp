@@ -191,7 +191,9 @@ Image SpeciesStudio::Draw(const std::vector<PlacedSpecies>& placed, const Studio
     }
 
     D3DXMATRIX viewMatrix, orientation, projection;
-    const D3DXVECTOR3 up(0, 1, 0);
+    // Looking straight down, the picture's up is forward.
+    const D3DXVECTOR3 look = view.at - view.eye;
+    const D3DXVECTOR3 up = std::fabs(look.y) > 10 * (std::fabs(look.x) + std::fabs(look.z)) ? D3DXVECTOR3(0, 0, 1) : D3DXVECTOR3(0, 1, 0);
     D3DXMatrixLookAtLH(&viewMatrix, &view.eye, &view.at, &up);
     D3DXMatrixInverse(&orientation, nullptr, &viewMatrix);
     D3DXMatrixPerspectiveFovLH(&projection, view.fieldOfView, float(s.width) / float(s.height), 0.1f, 100.f);
@@ -260,13 +262,33 @@ Image RenderSpeciesRow(SpeciesStudio& studio, const std::vector<const SpeciesMod
     return studio.Draw(placed, {D3DXVECTOR3(0, 0, -distance), D3DXVECTOR3(0, 0, 0), fov}, error);
 }
 
+Image RenderSwimStrip(SpeciesStudio& studio, const SpeciesModel& species, const std::vector<float>& seconds, int width,
+                      int height, std::string& error)
+{
+    // Heading up the picture, seen from above, one beside the other.
+    const AxisBox& box = species.root.box;
+    const D3DXVECTOR3 size = box.max - box.min;
+    const float spacing = size.x * 1.5f + 0.25f * size.z;
+    std::vector<PlacedSpecies> placed;
+    for (size_t i = 0; i < seconds.size(); ++i) {
+        D3DXMATRIX world;
+        D3DXMatrixIdentity(&world);
+        world._41 = (float(i) - 0.5f * float(seconds.size() - 1)) * spacing;
+        placed.push_back({&species, world, nullptr, seconds[i]});
+    }
+    const float fov = 0.5f, t = std::tan(fov / 2);
+    const float across = spacing * float(seconds.size());
+    const float distance = 1.1f * std::max(size.z / 2 / t, across / 2 / (t * float(width) / float(height)));
+    return studio.Draw(placed, {D3DXVECTOR3(0, distance, -0.001f), D3DXVECTOR3(0, 0, 0), fov}, error);
+}
+
 Image RenderSpeciesView(SpeciesStudio& studio, const SpeciesModel& species, int width, int height, std::string& error)
 {
     // Turned to show its right side, the head toward the left and a little toward the viewer; an
     // upright tidewren leans forward as it swims, so that it fills a wide picture.
     const AxisBox& box = species.root.box;
     D3DXMATRIX turn, lean, world;
-    D3DXMatrixRotationY(&turn, -1.3f);
+    D3DXMatrixRotationY(&turn, -1.4f);
     D3DXMatrixRotationZ(&lean, species.kind == 2 ? 1.05f : species.kind == 1 ? 0.8f : 0.f);
     world = turn * lean;
     const D3DXVECTOR3 centre = (box.min + box.max) * 0.5f;

@@ -48,6 +48,9 @@ private:
 // Every species side by side from the left, each turned to show its right side, the fish swimming.
 Image RenderSpeciesRow(SpeciesStudio& studio, const std::vector<const SpeciesModel*>& species, int width, int height,
                        std::string& error);
+// One fish seen from above at several moments of swimming, side by side: its body wave.
+Image RenderSwimStrip(SpeciesStudio& studio, const SpeciesModel& species, const std::vector<float>& seconds, int width,
+                      int height, std::string& error);
 // A side view of one species, three quarters from the front, filling a picture of the given size.
 Image RenderSpeciesView(SpeciesStudio& studio, const SpeciesModel& species, int width, int height, std::string& error);
 // A tidewren's vertices posed as the set poses its skeleton at the time (seconds), skinned by their

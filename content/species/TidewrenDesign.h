@@ -40,6 +40,8 @@ struct TidewrenDesign {
     std::string name;
     TidewrenSkeleton skeleton;
     TubeDesign body, snout;
+    // Knobs on the body (a crown), textured as the snout is.
+    std::vector<TubeDesign> knobs;
     // Eyes on the head: the right one's centre (the left mirrors it), radius and gaze.
     D3DXVECTOR3 eyeCentre{0, 0, 0};
     float eyeRadius = 0.03f;

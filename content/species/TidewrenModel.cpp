@@ -247,6 +247,8 @@ std::unique_ptr<SpeciesModel> BuildTidewren(const TidewrenDesign& design)
         if (!startCap)
             mouth.push_back(i);
     }
+    for (const TubeDesign& knob : design.knobs)
+        AddTube(mesh, knob, kSnoutRegion, anchors);
     std::vector<uint32_t> eyes;
     for (float side : {1.f, -1.f}) {
         const D3DXVECTOR3 centre(design.eyeCentre.x * side, design.eyeCentre.y, design.eyeCentre.z);

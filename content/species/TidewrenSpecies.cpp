@@ -36,13 +36,13 @@ TidewrenDesign OchreTidewren()
 
     // From the front of the head back over the crown, down the neck, out over the pot belly and down
     // the tail, which curls forward and up at its end.
-    d.body.path = {at(0.61f, 0.1f),    at(0.64f, 0.03f),    at(0.62f, -0.045f),  at(0.54f, -0.085f),
-                   at(0.43f, -0.075f), at(0.31f, -0.02f),   at(0.16f, 0.04f),    at(0, 0.035f),
+    d.body.path = {at(0.61f, 0.1f),    at(0.645f, 0.03f),   at(0.625f, -0.045f), at(0.54f, -0.09f),
+                   at(0.43f, -0.075f), at(0.31f, -0.01f),   at(0.16f, 0.055f),   at(0, 0.045f),
                    at(-0.14f, -0.015f), at(-0.28f, -0.055f), at(-0.43f, -0.075f), at(-0.56f, -0.07f),
                    at(-0.66f, -0.045f), at(-0.735f, 0),     at(-0.755f, 0.06f),  at(-0.72f, 0.1f),
                    at(-0.675f, 0.085f), at(-0.67f, 0.045f)};
-    d.body.halfSize = {{0.032f, 0.042f}, {0.046f, 0.068f}, {0.046f, 0.064f}, {0.034f, 0.05f},  {0.038f, 0.055f},
-                       {0.05f, 0.085f},  {0.062f, 0.115f}, {0.064f, 0.118f}, {0.052f, 0.09f},  {0.04f, 0.062f},
+    d.body.halfSize = {{0.034f, 0.045f}, {0.05f, 0.074f},  {0.05f, 0.07f},   {0.036f, 0.052f}, {0.039f, 0.056f},
+                       {0.054f, 0.09f},  {0.068f, 0.13f},  {0.068f, 0.13f},  {0.054f, 0.095f}, {0.04f, 0.062f},
                        {0.03f, 0.045f},  {0.023f, 0.034f}, {0.018f, 0.026f}, {0.015f, 0.021f}, {0.012f, 0.017f},
                        {0.01f, 0.013f},  {0.008f, 0.01f},  {0.004f, 0.005f}};
     d.body.stations = 52;
@@ -52,8 +52,16 @@ TidewrenDesign OchreTidewren()
     d.snout.halfSize = {{0.026f, 0.032f}, {0.018f, 0.024f}, {0.017f, 0.022f}, {0.02f, 0.025f}};
     d.snout.stations = 10;
     d.snout.around = 10;
-    d.eyeCentre = at(0.635f, 0.045f) + D3DXVECTOR3(0.04f, 0, 0);
-    d.eyeRadius = 0.024f;
+    d.eyeCentre = at(0.64f, 0.045f) + D3DXVECTOR3(0.044f, 0, 0);
+    d.eyeRadius = 0.027f;
+    // The crown on top of the head.
+    TubeDesign crown;
+    crown.path = {at(0.64f, -0.02f), at(0.7f, -0.03f), at(0.725f, -0.02f)};
+    crown.halfSize = {{0.026f, 0.032f}, {0.018f, 0.022f}, {0.021f, 0.024f}};
+    crown.stations = 6;
+    crown.around = 10;
+    crown.squareness = 0.6f;
+    d.knobs = {crown};
     d.gaze.largestYaw = 0.45f;
     d.gaze.largestRoll = 0.3f;
     d.gaze.shortestGaze = 0.4f;
@@ -143,6 +151,8 @@ FinDesign Leaf(FinPart part, const D3DXVECTOR3& root, const D3DXVECTOR3& stalk, 
     leaf.sag = [=](float a, float b) { return side * (0.02f * std::sin(3.14159f * b) * (a - 0.5f)); };
     leaf.columns = 3;
     leaf.rows = 4;
+    leaf.bothFaces = true;
+    leaf.normalLift = 0.8f;
     const bool up = d.y > 0;
     leaf.wave = FinRipple(1, 1, up ? 1.f : -1.f, 0.018f, 2.4f, 1.0f);
     leaf.waveName = name;
@@ -216,15 +226,16 @@ TidewrenDesign LeafyTidewren()
         float length, width;
         bool single;
     } leaves[] = {
-        {FinPart::Caudal, 0.57f, -0.02f, {0, 1, -0.6f}, 0.11f, 0.08f, true},
-        {FinPart::Anal, 0.44f, -0.07f, {0.5f, 1, -0.7f}, 0.14f, 0.1f, false},
-        {FinPart::Caudal, 0.2f, -0.07f, {0.5f, 1, -0.8f}, 0.2f, 0.13f, false},
-        {FinPart::Anal, -0.02f, -0.08f, {0.5f, 1, -1}, 0.18f, 0.12f, false},
-        {FinPart::Pelvic, 0.14f, 0.07f, {0.5f, -1, 0.4f}, 0.17f, 0.11f, false},
-        {FinPart::Pelvic, -0.06f, 0.04f, {0.5f, -1, 0.2f}, 0.16f, 0.1f, false},
-        {FinPart::Caudal, -0.3f, -0.12f, {0.6f, -0.5f, -1}, 0.14f, 0.09f, false},
-        {FinPart::Anal, -0.48f, -0.14f, {0.6f, -0.3f, -1}, 0.12f, 0.08f, false},
-        {FinPart::Pelvic, -0.64f, -0.1f, {0.6f, -0.2f, -1}, 0.1f, 0.07f, false},
+        {FinPart::Caudal, 0.58f, -0.02f, {0.2f, 1, -0.5f}, 0.15f, 0.11f, true},
+        {FinPart::Anal, 0.45f, -0.07f, {0.5f, 1, -0.7f}, 0.2f, 0.15f, false},
+        {FinPart::Caudal, 0.22f, -0.07f, {0.5f, 1, -0.7f}, 0.28f, 0.19f, false},
+        {FinPart::Anal, 0.0f, -0.08f, {0.5f, 1, -0.9f}, 0.26f, 0.18f, false},
+        {FinPart::Pelvic, 0.15f, 0.07f, {0.5f, -1, 0.4f}, 0.24f, 0.16f, false},
+        {FinPart::Caudal, -0.06f, 0.04f, {0.5f, -1, 0.2f}, 0.22f, 0.15f, false},
+        {FinPart::Anal, -0.28f, -0.12f, {0.6f, -0.5f, -1}, 0.2f, 0.14f, false},
+        {FinPart::Pelvic, -0.46f, -0.14f, {0.6f, -0.3f, -1}, 0.18f, 0.12f, false},
+        {FinPart::Caudal, -0.62f, -0.11f, {0.6f, -0.2f, -1}, 0.15f, 0.1f, false},
+        {FinPart::Pelvic, 0.49f, 0.3f, {0.3f, -1, 0.2f}, 0.09f, 0.07f, false},
     };
     int n = 0;
     for (const LeafSpec& l : leaves) {
@@ -234,19 +245,18 @@ TidewrenDesign LeafyTidewren()
     }
 
     d.paintBody = [](double u, double v) {
+        // Golden brown, darker along the back, fine violet-grey bars and pale spots on the flanks.
         const double side = Round(u);
-        D3DXCOLOR c = Mix(Rgb(0xC8B060), Rgb(0x6A6A28), 0.5 + 0.5 * side);
+        D3DXCOLOR c = Mix(Rgb(0xE0B050), Rgb(0x9A6A28), 0.5 + 0.5 * side);
         c *= float(0.92 + 0.12 * TileNoise(u, v * 4, 8, 3, 0.5, 121));
-        // Thin pale bars across the body and pale spots along the flanks.
-        c = Mix(c, Rgb(0xE8DCA0), 0.5 * Stripes(v, 18, 0.12, 0.08) * SmoothStep(0.1, 0.2, v));
-        c = Mix(c, Rgb(0xF0E8C0), 0.8 * Spots(u, v * 4, 20, 0.2, 0.45, 122) * (1 - SmoothStep(0.3, 0.8, std::fabs(side))));
-        c = Mix(c, Rgb(0x8A4A28), 0.35 * (1 - SmoothStep(0.0, 0.2, v)) * SmoothStep(0.0, 0.5, side));
+        c = Mix(c, Rgb(0x7A6A8A), 0.55 * Stripes(v, 18, 0.14, 0.08) * SmoothStep(0.1, 0.2, v));
+        c = Mix(c, Rgb(0xFFF0C8), 0.85 * Spots(u, v * 4, 20, 0.22, 0.5, 122) * (1 - SmoothStep(0.3, 0.8, std::fabs(side))));
         c.a = 1;
         return c;
     };
     d.paintSnout = [](double u, double v) {
-        D3DXCOLOR c = Mix(Rgb(0xC8B070), Rgb(0x7A6A30), 0.5 - 0.5 * Round(u));
-        c = Mix(c, Rgb(0xE8DCA0), 0.4 * Stripes(v, 7, 0.2, 0.1));
+        D3DXCOLOR c = Mix(Rgb(0xE0B860), Rgb(0x9A6A28), 0.5 - 0.5 * Round(u));
+        c = Mix(c, Rgb(0x7A6A8A), 0.45 * Stripes(v, 7, 0.2, 0.1));
         c = Mix(c, Rgb(0x3A2A10), SmoothStep(0.88, 1.0, v));
         c.a = 1;
         return c;
@@ -264,8 +274,8 @@ TidewrenDesign LeafyTidewren()
         const double half = b < 0.18 ? 0.1 + 0.4 * b : (0.18 + 0.3 * std::sin(3.14159 * std::min(b, 1.0))) * lobes + 0.08;
         const double off = std::fabs(a - 0.5) + 0.03 * TileNoise(a, b, 8, 2, 0.5, 140 + kind);
         const double inside = 1 - SmoothStep(half - 0.03, half, off);
-        D3DXCOLOR c = Mix(Rgb(0x6A7A2A), Rgb(0xA08A3A), TileNoise(a, b, 4, 2, 0.5, 150 + kind) * 0.5 + 0.5);
-        c = Mix(c, Rgb(0xD8D090), 0.6 * SmoothStep(half * 0.6, half, off));
+        D3DXCOLOR c = Mix(Rgb(0x7A9A2A), Rgb(0xB8A040), TileNoise(a, b, 4, 2, 0.5, 150 + kind) * 0.5 + 0.5);
+        c = Mix(c, Rgb(0xE8E0A0), 0.6 * SmoothStep(half * 0.6, half, off));
         const double vein = (1 - SmoothStep(0.0, 0.02, std::fabs(a - 0.5))) +
                             0.6 * (1 - SmoothStep(0.0, 0.02, std::fabs(std::fmod(b * 5 + std::fabs(a - 0.5) * 3, 1.0) - 0.5) * 0.2));
         c = Mix(c, Rgb(0x4A4A18), 0.5 * std::min(vein, 1.0) * inside);

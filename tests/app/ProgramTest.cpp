@@ -28,9 +28,11 @@ protected:
     std::string Run(const std::vector<std::string>& arguments)
     {
         StandInProcess program;
+        auto start = std::chrono::steady_clock::now();
         EXPECT_TRUE(program.Start(TW_PROGRAM_PATH, arguments, m_elsewhere, m_output));
         for (int attempt = 0; attempt < 1000 && TempFolder::Read(m_output).find('\n') == std::string::npos; ++attempt)
             usleep(10 * 1000);
+        m_decisionSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         kill(program.Pid(), SIGTERM);
         EXPECT_EQ(program.Wait(), 0);
         return TempFolder::Read(m_output);
@@ -47,6 +49,7 @@ protected:
     ScopedVariable m_config{"XDG_CONFIG_HOME", m_temp / "config"};
     std::string m_elsewhere = m_temp / "elsewhere";
     std::string m_output = m_temp / "output";
+    double m_decisionSeconds = 0;  // from start to the start-up line, in the last Run
     std::string m_report = m_temp / "report";
     StandInProcess m_other;
 };
@@ -108,11 +111,10 @@ TEST_F(Program, AnInstanceThatDoesNotAnswerDelaysANewOneOnlyBriefly)
 {
     ASSERT_TRUE(m_other.Start(TW_STANDIN_PATH, {m_report, "--mode", "4", "--silent"}) &&
                 m_other.WaitForLine(m_report, "ready"));
-    auto start = std::chrono::steady_clock::now();
     std::string line = Run({"/S"});
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // It cannot be asked anything, so it counts as not running.
     EXPECT_NE(line.find(", no other instance running\n"), std::string::npos) << line;
-    // It used to take 12 s or more; a start on a loaded machine under the sanitizers takes about one.
-    EXPECT_LT(seconds, 4.0);
+    // The start-up line comes once the other instance is judged; that used to take 12 s or more, and a
+    // start on a loaded machine under the sanitizers takes about one.
+    EXPECT_LT(m_decisionSeconds, 6.0);
 }

@@ -64,12 +64,8 @@ bool StandInProcess::WaitForLine(const std::string& file, const std::string& lin
 
 int StandInProcess::Wait()
 {
-    if (m_pid <= 0)
-        return m_exit;
-    int status = 0;
-    pid_t ended = waitpid(m_pid, &status, 0);
-    m_pid = 0;
-    return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // A process that should end but hangs fails its test instead of stalling the whole run.
+    return Wait(60 * 1000);
 }
 
 int StandInProcess::Wait(int timeoutMs)

@@ -21,9 +21,9 @@ public:
     // Waits until the file holds the line, or the process (when one was started) ended; true when the
     // line is there.
     bool WaitForLine(const std::string& file, const std::string& line);
-    // Waits for the end; the exit status, or -1 when it did not exit normally.
+    // Waits for the end, at most that long: the exit status, or -1 when it did not exit normally or was
+    // still running and had to be killed. Without a time, a minute.
     int Wait();
-    // The same, waiting at most that long: a process still running then is killed, and the result is -1.
     int Wait(int timeoutMs);
     // The first line the process wrote into the file (without its newline), once it is there; empty when
     // the process ended or a few seconds passed without one.
