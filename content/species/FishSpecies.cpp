@@ -107,7 +107,7 @@ FishDesign Angelfish()
     d.eye.height = 0.22f;
     d.eye.radius = 0.042f;
     d.eye.bulge = 0.55f;
-    d.mouth = {0.06f, 16, 1.0f};
+    d.mouth = {0.06f, 20, 1.0f};
 
     FinDesign dorsal = MedianFin(FinPart::Dorsal, b, 0.3f, 0.86f,
                                  {{0, 0.35f, -0.2f}, {0, 0.54f, -0.33f}, {0, 0.7f, -0.5f}, {0, 0.8f, -0.78f},
@@ -151,9 +151,8 @@ FishDesign Angelfish()
         const double bars = std::max({bar(0.16, 0.045), bar(0.48, 0.065), bar(0.87, 0.05)});
         const double faint = std::max(bar(0.32, 0.02), bar(0.68, 0.02)) * 0.45;
         c = Mix(c, Rgb(0x121214), std::max(bars * 0.94, faint));
-        // A touch of gold on the forehead, the mouth's dark line.
+        // A touch of gold on the forehead.
         c = Mix(c, Rgb(0xC9A860), 0.25 * (1 - SmoothStep(0.0, 0.12, v)) * (1 - SmoothStep(0.05, 0.3, s)));
-        c = Mix(c, Rgb(0x3A2020), (1 - SmoothStep(0.03, 0.06, s)) * (1 - SmoothStep(0.0, 0.03, std::fabs(v - 0.53))));
         c.a = 1;
         return c;
     };
@@ -232,7 +231,7 @@ FishDesign CardinalTetra()
     d.name = "Cardinal tetra";
     BodyProfile& b = d.body = TetraBody(0.6f, 0.085f, 0.046f);
     d.eye = {0.13f, 0.22f, 0.03f, 0.55f, {}};
-    d.mouth = {0.05f, 14, 1.2f};
+    d.mouth = {0.05f, 18, 1.2f};
     const float z = -b.length;
     FinDesign dorsal = MedianFin(FinPart::Dorsal, b, 0.44f, 0.56f,
                                  {{0, 0.13f, -0.28f}, {0, 0.17f, -0.33f}, {0, 0.11f, -0.38f}}, 4, 3);
@@ -267,7 +266,6 @@ FishDesign CardinalTetra()
         const double core = (1 - SmoothStep(0.035, 0.06, w)) * span, glow = (1 - SmoothStep(0.05, 0.11, w)) * span;
         c = Mix(c, Rgb(0x2A6CD8), glow * 0.6);
         c = Mix(c, Rgb(0x4AE0FF), core * (0.85 + 0.15 * n));
-        c = Mix(c, Rgb(0x2A1A18), (1 - SmoothStep(0.02, 0.05, s)) * (1 - SmoothStep(0.0, 0.04, std::fabs(v - 0.55))));
         c.a = 1;
         return c;
     };
@@ -313,7 +311,7 @@ FishDesign TailSpotTetra()
     d.name = "Tail-spot tetra";
     BodyProfile& b = d.body = TetraBody(0.58f, 0.105f, 0.05f);
     d.eye = {0.13f, 0.22f, 0.031f, 0.55f, {}};
-    d.mouth = {0.05f, 14, 1.1f};
+    d.mouth = {0.05f, 18, 1.1f};
     FinDesign dorsal = MedianFin(FinPart::Dorsal, b, 0.4f, 0.54f,
                                  {{0, 0.16f, -0.25f}, {0, 0.21f, -0.3f}, {0, 0.13f, -0.35f}}, 4, 3);
     FinDesign anal = MedianFin(FinPart::Anal, b, 0.54f, 0.84f,
@@ -344,7 +342,6 @@ FishDesign TailSpotTetra()
         // The black spot on the tail's root.
         const double ds = (s - 0.94) / 0.055, dv = (v - 0.5) / 0.2;
         c = Mix(c, Rgb(0x0C0C0C), 1 - SmoothStep(0.55, 1.0, std::sqrt(ds * ds + dv * dv)));
-        c = Mix(c, Rgb(0x2A2418), (1 - SmoothStep(0.02, 0.05, s)) * (1 - SmoothStep(0.0, 0.04, std::fabs(v - 0.55))));
         c.a = 1;
         return c;
     };
@@ -396,7 +393,7 @@ FishDesign Veiltail()
                        {1, 0}});
     b.centre = Profile({{0, 0.02f}, {0.2f, 0}, {1, 0}});
     d.eye = {0.12f, 0.28f, 0.033f, 0.55f, {}};
-    d.mouth = {0.05f, 16, 0.9f};
+    d.mouth = {0.05f, 20, 0.9f};
     const float z = -b.length;
     FinDesign dorsal = MedianFin(FinPart::Dorsal, b, 0.5f, 0.9f,
                                  {{0, 0.16f, -0.32f}, {0, 0.3f, -0.45f}, {0, 0.36f, -0.66f}, {0, 0.24f, -0.78f},
@@ -439,8 +436,7 @@ FishDesign Veiltail()
         c = Mix(c, Rgb(0x8A2606), 0.5 * (1 - SmoothStep(0.0, 0.18, v)));
         c = Mix(c, Rgb(0xFFD8B0), 0.55 * SmoothStep(0.65, 0.95, v));
         const CellSample scales = TileCells(s * 2, v, 22, 41);
-        c *= float(0.9 + 0.14 * SmoothStep(0.1, 0.6, scales.second - scales.nearest));
-        c = Mix(c, Rgb(0x3A1008), (1 - SmoothStep(0.02, 0.05, s)) * (1 - SmoothStep(0.0, 0.04, std::fabs(v - 0.48))));
+        c *= float(0.94 + 0.07 * SmoothStep(0.1, 0.6, scales.second - scales.nearest));
         c.a = 1;
         return c;
     };
@@ -485,7 +481,9 @@ FishDesign Puffer()
                        {0.84f, 0.075f}, {0.94f, 0.042f}, {1, 0}});
     b.centre = Profile({{0, -0.03f}, {0.3f, 0}, {1, 0.02f}});
     b.squareness = 0.1f;
-    d.eye = {0.2f, 0.4f, 0.07f, 0.6f, {}};
+    d.bodyWidth = 512;
+    d.bodyHeight = 256;
+    d.eye = {0.2f, 0.4f, 0.07f, 0.5f, {}};
     d.eye.turning.largestYaw = 0.35f;
     d.mouth = {0.04f, 18, 0.7f};
     const float z = -b.length;
@@ -511,7 +509,7 @@ FishDesign Puffer()
         const double upper = 1 - SmoothStep(0.55, 0.68, v);
         const double spots = std::max(Spots(s * 2, v, 14, 0.3, 0.75, 52), 0.8 * Spots(s * 2, v, 26, 0.24, 0.5, 53));
         c = Mix(c, Rgb(0x2A1E0E), spots * upper * SmoothStep(0.06, 0.14, s));
-        // A dark beak at the snout, the mouth's line.
+        // A dark beak at the snout.
         c = Mix(c, Rgb(0x4A3A20), 0.6 * (1 - SmoothStep(0.02, 0.06, s)));
         c.a = 1;
         return c;

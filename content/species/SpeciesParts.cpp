@@ -37,7 +37,7 @@ uint32_t AddEyeball(MeshBuilder& mesh, const D3DXVECTOR3& centre, float radius, 
 {
     const uint32_t first = mesh.VertexCount();
     // From the pupil (b = 0) round to the back of the ball (b = 1).
-    AddSurface(mesh, 14, 8, [&](float a, float b) {
+    AddSurface(mesh, 12, 7, [&](float a, float b) {
         const float polar = kPi * b, around = 2 * kPi * a;
         const D3DXVECTOR3 d(side * std::cos(polar), std::sin(polar) * std::cos(around), std::sin(polar) * std::sin(around));
         const float u = 0.5f + 0.5f * d.z, v = 0.5f - 0.5f * d.y;

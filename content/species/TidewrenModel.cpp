@@ -19,8 +19,8 @@ namespace {
 constexpr float kPi = std::numbers::pi_v<float>;
 
 // The body texture: the body's tube on the left, the snout's and the eye's pictures in a column on the
-// right.
-constexpr TextureRegion kBodyRegion{0, 0, 0.74f, 1}, kSnoutRegion{0.78f, 0, 1, 0.6f};
+// right, inside margins that repeat their edges (the texture wraps, and filtering reaches across).
+constexpr TextureRegion kBodyRegion{0.02f, 0.015f, 0.72f, 0.985f}, kSnoutRegion{0.8f, 0.015f, 0.98f, 0.6f};
 
 // The bones along the body, from the snout's tip to the tail's: the joints in order and the bone that
 // carries each stretch between two of them.
