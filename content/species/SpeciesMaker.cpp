@@ -53,7 +53,7 @@ int main(int argc, char** argv)
         species.push_back(BuildTidewren(design));
         if (!species.back())
             return Fail(design.name + ": the model cannot be built");
-        if (!WritePool(TidewrenPoolSets(design), fish + "/" + PoolFileName(design.kind), error))
+        if (!WritePool(species.back()->pool, fish + "/" + PoolFileName(design.kind), error))
             return Fail(design.name + ": " + error);
     }
     {

@@ -1,6 +1,7 @@
 #include "content/species/TidewrenModel.h"
 
 #include "content/common/MeshShapes.h"
+#include "content/species/AnimationPools.h"
 #include "content/common/Shaping.h"
 #include "content/species/SpeciesParts.h"
 #include "content/species/SpeciesShapes.h"
@@ -229,6 +230,7 @@ std::unique_ptr<SpeciesModel> BuildTidewren(const TidewrenDesign& design)
     model->kind = design.kind;
     model->name = design.name;
     model->attributes = design.attributes;
+    model->pool = TidewrenPoolSets(design);
     const float eyeV1 = kSnoutRegion.v1 + 0.02f + (1 - kSnoutRegion.u0) * float(design.bodyWidth) / float(design.bodyHeight);
     const TextureRegion eyeRegion{kSnoutRegion.u0, kSnoutRegion.v1 + 0.02f, 1, std::min(eyeV1, 1.f)};
 
