@@ -109,7 +109,7 @@ void AddTube(MeshBuilder& mesh, const TubeDesign& tube, const TextureRegion& reg
     }
     const auto path = SmoothPath(tube.path);
     const auto width = Profile(across), depth = Profile(deep);
-    LoftSpec spec;
+    LoftShape spec;
     for (int i = 0; i <= tube.stations; ++i) {
         const float t = float(i) / float(tube.stations);
         spec.path.push_back(path(t));
