@@ -5,7 +5,7 @@
 #include "aquarium/Fish.h"
 #include "aquarium/SceneObject.h"
 #include "content/common/ArchiveBuilder.h"
-#include "content/species/SpeciesParts.h"
+#include "content/species/CreatureMesh.h"
 #include "content/species/TidewrenModel.h"
 #include "core/Blob.h"
 #include "core/PackFile.h"
