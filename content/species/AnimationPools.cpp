@@ -47,10 +47,10 @@ float Startle(float t, float attack, float seconds)
 Pose Coiled(float amount)
 {
     Pose p;
-    p.turn[kT01].x = -0.35f * amount;
-    p.turn[kT02].x = -0.75f * amount;
-    p.turn[kT03].x = -1.05f * amount;
-    p.turn[kT04].x = -0.7f * amount;
+    p.turn[kT01].x = -0.3f * amount;
+    p.turn[kT02].x = -0.55f * amount;
+    p.turn[kT03].x = -0.75f * amount;
+    p.turn[kT04].x = -0.4f * amount;
     p.turn[kRoot].x = 0.12f * amount;
     p.turn[kB02].x = -0.08f * amount;
     return p;
