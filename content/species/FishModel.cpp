@@ -2,7 +2,7 @@
 
 #include "content/common/Shaping.h"
 #include "content/common/TexturePainter.h"
-#include "content/species/SpeciesParts.h"
+#include "content/species/CreatureMesh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,7 +127,7 @@ std::unique_ptr<SpeciesModel> BuildFish(const FishDesign& design)
     for (const FinDesign& fin : design.fins)
         fins.push_back(AddFin(mesh, fin));
 
-    // The box centred on the origin, so that the spine's pieces and the placement see the whole fish.
+    // The box centred on the origin, so that the spine and the placement see the whole fish.
     const AxisBox box = mesh.Bounds();
     const D3DXVECTOR3 shift = -(box.min + box.max) * 0.5f;
     D3DXMATRIX move;
@@ -139,7 +139,7 @@ std::unique_ptr<SpeciesModel> BuildFish(const FishDesign& design)
                           [](uint32_t, CreatureVertex&) {}))
         return nullptr;
 
-    PartSets parts(*model, mesh);
+    MovingSets moving(*model, mesh);
     // The jaw drops about its corners in short gulps: shut (the raised angle) for most of each beat,
     // open at its ends. The hinge lies a hair right of the middle, so that it opens downward.
     const BodyProfile& body = design.body;
@@ -150,14 +150,14 @@ std::unique_ptr<SpeciesModel> BuildFish(const FishDesign& design)
     gulp.waveNumber = 0;
     gulp.restUp = gulp.restDown = -design.mouth.gape;
     gulp.raisedUp = gulp.raisedDown = 0;
-    parts.Hinge("mo", jaw, gulp, D3DXVECTOR3(0.001f, body.centre(s) - 0.2f * body.bottom(s), -s * body.length) + shift);
-    parts.Eyes(eyes, design.eye.turning);
+    moving.Hinge("mo", jaw, gulp, D3DXVECTOR3(0.001f, body.centre(s) - 0.2f * body.bottom(s), -s * body.length) + shift);
+    moving.Eyes(eyes, design.eye.turning);
     for (size_t f = 0; f < design.fins.size(); ++f) {
         const FinDesign& fin = design.fins[f];
         if (fin.beat)
-            parts.PectoralBeat(fin, fins[f], shift);
+            moving.PectoralBeat(fin, fins[f], shift);
         if (fin.wave)
-            parts.Ripple(fin.waveName, fins[f].right, *fin.wave);
+            moving.Ripple(fin.waveName, fins[f].right, *fin.wave);
     }
     // The mouth's inside, on the strip between the middle line and the lips, in front of its corners.
     const double lipV = 0.5 + kLip / kPi, mouthS = design.mouth.s;

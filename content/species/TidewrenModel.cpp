@@ -1,8 +1,9 @@
 #include "content/species/TidewrenModel.h"
 
 #include "content/common/MeshShapes.h"
+#include "content/species/AnimationPools.h"
 #include "content/common/Shaping.h"
-#include "content/species/SpeciesParts.h"
+#include "content/species/CreatureMesh.h"
 #include "content/species/SpeciesShapes.h"
 
 #include <algorithm>
@@ -229,6 +230,7 @@ std::unique_ptr<SpeciesModel> BuildTidewren(const TidewrenDesign& design)
     model->kind = design.kind;
     model->name = design.name;
     model->attributes = design.attributes;
+    model->pool = TidewrenPoolSets(design);
     const float eyeV1 = kSnoutRegion.v1 + 0.02f + (1 - kSnoutRegion.u0) * float(design.bodyWidth) / float(design.bodyHeight);
     const TextureRegion eyeRegion{kSnoutRegion.u0, kSnoutRegion.v1 + 0.02f, 1, std::min(eyeV1, 1.f)};
 
@@ -277,7 +279,7 @@ std::unique_ptr<SpeciesModel> BuildTidewren(const TidewrenDesign& design)
         return nullptr;
     root.skin = model->skin.get();
 
-    PartSets parts(*model, mesh);
+    MovingSets moving(*model, mesh);
     // The mouth flares open round the snout's axis and reaches a little forward.
     const D3DXVECTOR3 tip = design.snout.path.back(), axisPoint = design.snout.path[design.snout.path.size() - 2];
     D3DXVECTOR3 axis = tip - axisPoint;
@@ -285,21 +287,21 @@ std::unique_ptr<SpeciesModel> BuildTidewren(const TidewrenDesign& design)
     MorphParams open;
     open.flags = MorphParams::kEase;
     open.sequenceTime = 0.4f;
-    parts.Mouth(mouth,
+    moving.Mouth(mouth,
                 [tip, axis](const D3DXVECTOR3& p) {
                     const D3DXVECTOR3 d = p - tip;
                     const D3DXVECTOR3 along = axis * D3DXVec3Dot(&d, &axis);
                     return tip + along + (d - along) * 1.45f + axis * 0.008f;
                 },
                 open);
-    parts.Eyes(eyes, design.gaze);
+    moving.Eyes(eyes, design.gaze);
     for (size_t f = 0; f < design.fins.size(); ++f) {
         if (design.fins[f].beat)
-            parts.PectoralBeat(design.fins[f], fins[f], D3DXVECTOR3(0, 0, 0));
+            moving.PectoralBeat(design.fins[f], fins[f], D3DXVECTOR3(0, 0, 0));
         if (design.fins[f].wave) {
             std::vector<uint32_t> all = fins[f].right;
             all.insert(all.end(), fins[f].left.begin(), fins[f].left.end());
-            parts.Ripple(design.fins[f].waveName, all, *design.fins[f].wave);
+            moving.Ripple(design.fins[f].waveName, all, *design.fins[f].wave);
         }
     }
     AddCreatureTextures(*model, design.bodyWidth, design.bodyHeight,
