@@ -11,6 +11,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -239,4 +241,36 @@ double LoadAverage()
 {
     double load = 0.0;
     return getloadavg(&load, 1) == 1 ? load : 0.0;
+}
+
+OtherLoad::OtherLoad() : machine_(MachineBusySeconds()), process_(ProcessSeconds()), start_(Clock::now()) {}
+
+double OtherLoad::Processors() const
+{
+    const double wall = Since(start_);
+    if (wall <= 0.0)
+        return 0.0;
+    const double others = (MachineBusySeconds() - machine_) - (ProcessSeconds() - process_);
+    return std::max(0.0, others / wall);
+}
+
+// The first line of /proc/stat: user, nice, system, idle, iowait, irq, softirq, steal, in clock ticks.
+double OtherLoad::MachineBusySeconds()
+{
+    std::ifstream stat("/proc/stat");
+    std::string cpu;
+    uint64_t ticks[8] = {};
+    stat >> cpu;
+    for (uint64_t& t : ticks)
+        stat >> t;
+    const uint64_t busy = ticks[0] + ticks[1] + ticks[2] + ticks[5] + ticks[6] + ticks[7];
+    return double(busy) / double(sysconf(_SC_CLK_TCK));
+}
+
+double ProcessSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }

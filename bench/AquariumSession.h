@@ -8,6 +8,7 @@
 
 #include "app/AquariumApp.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -65,5 +66,21 @@ private:
 
 // The process's resident memory in bytes.
 uint64_t ResidentBytes();
-// The system's load average over the last minute.
+// Processor seconds of every thread of this process.
+double ProcessSeconds();
+// The system's load average over the last minute (this process's own threads count in it).
 double LoadAverage();
+
+// How busy other programs kept the machine's processors while a measurement ran: the machine's busy
+// processor time since the start less this process's own.
+class OtherLoad {
+public:
+    OtherLoad();
+    // Processors kept busy by other programs since construction, on average.
+    double Processors() const;
+
+private:
+    static double MachineBusySeconds();
+    double machine_, process_;
+    std::chrono::steady_clock::time_point start_;
+};

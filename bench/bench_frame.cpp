@@ -20,7 +20,8 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
+#include <unistd.h>
+
 
 namespace {
 
@@ -31,15 +32,6 @@ constexpr int kWarmUpFrames = 120;
 constexpr double kBreakdownSeconds = 2.0;
 
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// Processor seconds of every thread of the process.
-double ProcessSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
 
 // Processor seconds of the calling thread.
 double ThreadSeconds()
@@ -57,12 +49,14 @@ struct Run {
     std::vector<double> frameSeconds;
     double processSeconds = 0.0;
     double mainThreadSeconds = 0.0;
+    double otherProcessors = 0.0;  // kept busy by other programs meanwhile
 };
 
 // Frames for at least `seconds` of the wall clock, each one step of the manual clock later.
 Run RunFrames(AquariumSession& session, tw::test::ManualClock& clock, double seconds)
 {
     Run run;
+    const OtherLoad others;
     const Clock::time_point begin = Clock::now();
     const double process = ProcessSeconds(), thread = ThreadSeconds();
     while (Since(begin) < seconds) {
@@ -73,6 +67,7 @@ Run RunFrames(AquariumSession& session, tw::test::ManualClock& clock, double sec
     }
     run.processSeconds = ProcessSeconds() - process;
     run.mainThreadSeconds = ThreadSeconds() - thread;
+    run.otherProcessors = others.Processors();
     return run;
 }
 
@@ -124,8 +119,10 @@ bool RunSize(AquariumSession& session, tw::test::ManualClock& clock, Size size, 
     const double draws = (app.parts.render + app.parts.present) * ms;
     const double inLayer = double(layer.layerNs) * 1e-6 / timedFrames, mesa = double(layer.glNs) * 1e-6 / timedFrames;
     const double finish = double(layer.finishNs) * 1e-6 / timedFrames;
-    std::printf("%dx%d, %d creatures: %d frames in %.1f s at a step of 1/60 s, load average %.1f\n", size.width,
-                size.height, session.CreatureCount(), result.frames, seconds, loadBefore);
+    std::printf("%dx%d, %d creatures: %d frames in %.1f s at a step of 1/60 s; load average %.1f before, other "
+                "programs kept %.1f of %ld processors busy meanwhile\n",
+                size.width, size.height, session.CreatureCount(), result.frames, seconds, loadBefore,
+                measured.otherProcessors, sysconf(_SC_NPROCESSORS_ONLN));
     std::printf("  frames/s: median %.1f, slowest tenth %.1f\n", result.medianFps, result.slowestTenthFps);
     std::printf("  processor time per frame: %.1f ms in all threads, %.1f ms of it in the main thread\n",
                 measured.processSeconds * 1000.0 / frames, measured.mainThreadSeconds * 1000.0 / frames);
@@ -140,6 +137,7 @@ bool RunSize(AquariumSession& session, tw::test::ManualClock& clock, Size size, 
                 double(layer.glDataUploads) / timedFrames);
     const std::string png = std::string(TW_BINARY_DIR) + "/bench/frame_" + std::to_string(size.width) + "x" +
                             std::to_string(size.height) + ".png";
+    std::printf("  resident memory %.1f MB\n", double(ResidentBytes()) / (1024.0 * 1024.0));
     if (session.WriteFrame(png))
         std::printf("  last frame: %s\n", png.c_str());
     return true;

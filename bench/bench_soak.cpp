@@ -40,6 +40,7 @@ int main(int argc, char** argv)
         double megabytes;
     };
     std::vector<Sample> samples;
+    const OtherLoad others;
     const Clock::time_point begin = Clock::now();
     double nextReport = 0.0, nextLoss = kLossSeconds;
     int losses = 0, lastPresented = 0;
@@ -72,6 +73,7 @@ int main(int argc, char** argv)
     for (const Sample& s : samples)
         peak = std::max(peak, s.megabytes);
     session.Stop();
+    std::printf("other programs kept %.1f processors busy during the run\n", others.Processors());
     std::printf("bench_soak: %.0f s, %d device losses, resident memory %.1f MB at the end, %.1f MB at most, %+.1f MB "
                 "over the second half: %s\n",
                 last.at, losses, last.megabytes, peak, growth, growth <= kFlatMegabytes ? "flat" : "growing");

@@ -51,6 +51,7 @@ void RunFor(AquariumSession& session, tw::test::ManualClock& clock, int64_t star
 // The process that is measured; startNs is the monotonic clock just before it was started.
 int Measured(int64_t startNs)
 {
+    const OtherLoad toFirstFrame;
     AquariumSession session;
     std::string error;
     if (!session.Start(error)) {
@@ -61,6 +62,7 @@ int Measured(int64_t startNs)
         session.Frame();
     const double firstFrame = double(MonotonicNs() - startNs) * 1e-9;
     const uint64_t atFirstFrame = ResidentBytes();
+    const double othersToFirstFrame = toFirstFrame.Processors();
     if (!session.Resize(1920, 1080, error)) {
         std::fprintf(stderr, "bench_startup: %s\n", error.c_str());
         return 1;
@@ -72,8 +74,9 @@ int Measured(int64_t startNs)
     const uint64_t after10s = ResidentBytes();
     RunFor(session, clock, simulationStart, 300.0, steps);
     const uint64_t after5min = ResidentBytes();
-    std::printf("first frame of the default tank %.3f s after the process started (resident memory then %.1f MB)\n",
-                firstFrame, Megabytes(atFirstFrame));
+    std::printf("first frame of the default tank %.3f s after the process started (resident memory then %.1f MB; "
+                "other programs kept %.1f processors busy meanwhile)\n",
+                firstFrame, Megabytes(atFirstFrame), othersToFirstFrame);
     std::printf("%d creatures at 1920x1080: resident memory %.1f MB after 10 s of simulated running, %.1f MB after "
                 "5 minutes (%+.1f MB)\n",
                 session.CreatureCount(), Megabytes(after10s), Megabytes(after5min),
