@@ -70,8 +70,11 @@ void BackBuffer::Show(const RECT* source, const RECT* destination, int windowWid
     glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    // What the frame does not cover is black.
+    if (dst.left > 0 || dst.top > 0 || dst.right < windowWidth || dst.bottom < windowHeight) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     // Rows of the back buffer run top-down; the window's run bottom-up.
     const bool exact = src.right - src.left == dst.right - dst.left && src.bottom - src.top == dst.bottom - dst.top;
     glBlitFramebuffer(src.left, src.top, src.right, src.bottom, dst.left, windowHeight - dst.top, dst.right,

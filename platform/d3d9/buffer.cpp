@@ -64,10 +64,10 @@ HRESULT BufferStore::Unlock()
         return D3D_OK;
     device_->MakeCurrent();
     device_->Gl().BindArrayBuffer(name_);
-    if (lockFlags_ & D3DLOCK_DISCARD) {
-        // A fresh GL store: draws still reading the old contents keep them.
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes_.size()), nullptr, GL_DYNAMIC_DRAW);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes_.size()), bytes_.data());
+    if ((lockFlags_ & D3DLOCK_DISCARD) || lockSize_ == bytes_.size()) {
+        // A fresh GL store: draws still queued keep reading the old contents, and the write waits
+        // for none of them.
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes_.size()), bytes_.data(), GL_DYNAMIC_DRAW);
     } else {
         glBufferSubData(GL_ARRAY_BUFFER, lockOffset_, lockSize_, bytes_.data() + lockOffset_);
     }

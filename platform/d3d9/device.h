@@ -167,6 +167,8 @@ private:
     void FlushTextures();
     void FlushVertexInput(const GlStream* streams);
     uint32_t SamplerFor(DWORD sampler);
+    // Counts a draw; every kDrawsPerFlush draws the queued ones go to the rasterizer.
+    void Drawn();
     // Copies user memory into a streaming buffer; returns the byte offset, a multiple of `alignment`.
     UINT StreamUpload(const void* data, UINT bytes, UINT alignment, bool indices);
 
@@ -204,6 +206,10 @@ private:
     int liveDefaultPool_ = 0;
     int liveStateBlocks_ = 0;
     uint64_t drawCalls_ = 0;
+    // Mesa's software rasterizer starts on queued draws only at a flush: handing it the frame in
+    // pieces lets its threads draw while the rest of the frame is still being set up.
+    static constexpr int kDrawsPerFlush = 16;
+    int drawsSinceFlush_ = 0;
     ProgramClient* programClient_ = nullptr;
     std::unordered_map<DWORD, VertexDeclaration*> fvfDeclarations_;
     // Streaming buffers for drawing from user memory.

@@ -364,6 +364,15 @@ void Device::CollectStreams(GlStream* streams) const
     }
 }
 
+void Device::Drawn()
+{
+    ++drawCalls_;
+    if (++drawsSinceFlush_ == kDrawsPerFlush) {
+        glFlush();
+        drawsSinceFlush_ = 0;
+    }
+}
+
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount)
 {
     const LayerCall call;
@@ -385,7 +394,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT prim
     if (FAILED(hr))
         return hr;
     glDrawArrays(mode, GLint(startVertex), GLsizei(vertices));
-    ++drawCalls_;
+    Drawn();
     return D3D_OK;
 }
 
@@ -412,7 +421,7 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex,
     const UINT size = indices->IndexSize();
     glDrawElementsBaseVertex(mode, GLsizei(count), size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                              reinterpret_cast<const void*>(uintptr_t(startIndex) * size), baseVertexIndex);
-    ++drawCalls_;
+    Drawn();
     return D3D_OK;
 }
 
@@ -435,7 +444,7 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, cons
     if (FAILED(hr))
         return hr;
     glDrawArrays(mode, GLint(offset / stride), GLsizei(count));
-    ++drawCalls_;
+    Drawn();
     return D3D_OK;
 }
 
@@ -468,7 +477,7 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexInde
     glDrawElementsBaseVertex(mode, GLsizei(count), size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                              reinterpret_cast<const void*>(uintptr_t(indexOffset)),
                              GLint(vertexOffset / stride) - GLint(minVertexIndex));
-    ++drawCalls_;
+    Drawn();
     return D3D_OK;
 }
 

@@ -245,6 +245,10 @@ bool EnsureVideo()
         // The GL driver stays loaded for the process: SDL would unload it with the last window, and a window
         // made again (a mode switch, the next window of a test) would load it afresh.
         SDL_GL_LoadLibrary(nullptr);
+    // The device draws into its own framebuffer with its own depth and stencil; a window only shows
+    // the frame, so its framebuffer is colour alone.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     return started == 1;
 }
 
