@@ -20,6 +20,14 @@ vec3 SurfaceNormal()
 #else
 vec3 SurfaceNormal() { return normalize(vNormal); }
 #endif
+// x to the 24th by squaring: pow is an exp2 of a log2, several times the work on a software rasterizer.
+float Power24(float x)
+{
+    float x3 = x * x * x;
+    float x6 = x3 * x3;
+    float x12 = x6 * x6;
+    return x12 * x12;
+}
 void main()
 {
     vec4 base = DiffuseSamplerBound ? texture(DiffuseSampler, vUV) : vec4(1.0);
@@ -29,7 +37,7 @@ void main()
     vec3 V = normalize(EyePosition() - vWorld);
     vec3 H = normalize(L + V);
     vec3 light = g_cLightAmbient.rgb + g_cLightDiffuse.rgb * max(dot(N, L), 0.0) * attenuation;
-    float highlight = pow(max(dot(N, H), 0.0), 24.0) * 0.25 * attenuation;
+    float highlight = Power24(max(dot(N, H), 0.0)) * 0.25 * attenuation;
     vec3 colour = base.rgb * (light + CausticTerm(vWorld, N)) + g_cLightSpecular.rgb * highlight;
     twFragColor = vec4(colour, base.a);
 }
