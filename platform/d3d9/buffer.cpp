@@ -13,16 +13,30 @@ namespace tw::d3d9 {
 BufferStore::BufferStore(Device* device, UINT size, DWORD usage, D3DPOOL pool)
     : device_(device), bytes_(size, 0), usage_(usage), pool_(pool)
 {
+    if (pool != D3DPOOL_SYSTEMMEM)
+        MakeGlBuffer();
+}
+
+void BufferStore::MakeGlBuffer() const
+{
     device_->MakeCurrent();
     glGenBuffers(1, &name_);
     // Index buffers go through the array target so that no vertex array's element binding changes.
     device_->Gl().BindArrayBuffer(name_);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size), bytes_.data(),
-                 (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes_.size()), bytes_.data(),
+                 (usage_ & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
     if (glGetError() != GL_NO_ERROR) {
         glDeleteBuffers(1, &name_);
         name_ = 0;
+        failed_ = true;
     }
+}
+
+uint32_t BufferStore::GlName() const
+{
+    if (!name_ && !failed_)
+        MakeGlBuffer();
+    return name_;
 }
 
 BufferStore::~BufferStore()

@@ -1,5 +1,6 @@
 // Vertex and index buffers: a copy in memory that Lock hands out, and a GL buffer that Unlock
-// brings up to date with the locked range.
+// brings up to date with the locked range. A system-memory buffer is often only read on the
+// processor (a mesh's master copy): its GL buffer is made when a draw first reads it.
 #pragma once
 
 #include "platform/d3d9/device_child.h"
@@ -16,14 +17,16 @@ public:
     BufferStore(Device* device, UINT size, DWORD usage, D3DPOOL pool);
     ~BufferStore();
 
-    bool Valid() const { return name_ != 0; }
+    // False once the GL buffer could not be made.
+    bool Valid() const { return !failed_; }
     HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags);
     HRESULT Unlock();
 
     UINT Size() const { return UINT(bytes_.size()); }
     DWORD Usage() const { return usage_; }
     D3DPOOL Pool() const { return pool_; }
-    uint32_t GlName() const { return name_; }
+    // The GL buffer, made from the copy in memory if it does not exist yet; 0 when it cannot be.
+    uint32_t GlName() const;
     const uint8_t* Bytes() const { return bytes_.data(); }
 
 private:
@@ -31,7 +34,10 @@ private:
     std::vector<uint8_t> bytes_;
     DWORD usage_;
     D3DPOOL pool_;
-    uint32_t name_ = 0;
+    void MakeGlBuffer() const;
+
+    mutable uint32_t name_ = 0;
+    mutable bool failed_ = false;
     bool locked_ = false;
     DWORD lockFlags_ = 0;
     UINT lockOffset_ = 0, lockSize_ = 0;

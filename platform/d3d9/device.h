@@ -212,8 +212,9 @@ private:
     int drawsSinceFlush_ = 0;
     ProgramClient* programClient_ = nullptr;
     std::unordered_map<DWORD, VertexDeclaration*> fvfDeclarations_;
-    // Streaming buffers for drawing from user memory.
-    static constexpr UINT kStreamBytes = 4u << 20;
+    // Streaming buffers for drawing from user memory; Mesa fills a new store at once, so they start
+    // small and grow when one draw needs more.
+    static constexpr UINT kStreamBytes = 256u << 10;
     uint32_t vao_ = 0;
     uint32_t streamVertices_ = 0, streamIndices_ = 0;
     UINT streamVertexOffset_ = 0, streamIndexOffset_ = 0;

@@ -2,9 +2,19 @@
 
 #include <cstdint>
 
+#include <malloc.h>
+
 namespace {
 uint32_t g_randState = 1;
-}
+
+// A screen saver runs for hours and loads tank after tank: the heap gives large blocks and the free
+// space at its top back to the system when they are freed, instead of keeping them for later. Left
+// to itself, glibc raises its thresholds as large blocks come and go, and then keeps them.
+[[maybe_unused]] const bool g_heapGivesBack = [] {
+    constexpr int kThreshold = 128 * 1024;
+    return mallopt(M_MMAP_THRESHOLD, kThreshold) == 1 && mallopt(M_TRIM_THRESHOLD, kThreshold) == 1;
+}();
+}  // namespace
 
 extern "C" int rand(void) noexcept
 {

@@ -213,41 +213,56 @@ TEST_F(DrawTest, MissingStreamOrFailedBufferDrawsNothing)
 
 TEST_F(DrawTest, BufferDrawsIndexedAndUpdatesLockedRange)
 {
-    IDirect3DVertexBuffer9* vb = nullptr;
-    IDirect3DIndexBuffer9* ib = nullptr;
-    ASSERT_EQ(device_->CreateVertexBuffer(4 * sizeof(ScreenVertex), D3DUSAGE_WRITEONLY, kScreenFvf, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
-    ASSERT_EQ(device_->CreateIndexBuffer(6 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
-    const ScreenVertex quad[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFF0000u, 0, 0}, {19.5f, -0.5f, 0, 1, 0xFFFF0000u, 0, 0},
-                                  {19.5f, 19.5f, 0, 1, 0xFFFF0000u, 0, 0}, {-0.5f, 19.5f, 0, 1, 0xFFFF0000u, 0, 0}};
-    void* data = nullptr;
-    ASSERT_EQ(vb->Lock(0, 0, &data, 0), D3D_OK);
-    std::memcpy(data, quad, sizeof quad);
-    vb->Unlock();
-    const WORD indices[6] = {0, 1, 2, 0, 2, 3};
-    ASSERT_EQ(ib->Lock(0, 0, &data, 0), D3D_OK);
-    std::memcpy(data, indices, sizeof indices);
-    ib->Unlock();
-    device_->SetFVF(kScreenFvf);
-    device_->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
-    device_->SetIndices(ib);
-    ASSERT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
-    EXPECT_EQ(Pixel(10, 10) & 0xFFFFFF, 0xFF0000u);
-    // Re-colour vertex 2 only through a partial lock; a plain lock shows the previous contents.
-    ASSERT_EQ(vb->Lock(2 * sizeof(ScreenVertex), sizeof(ScreenVertex), &data, 0), D3D_OK);
-    ScreenVertex* v = static_cast<ScreenVertex*>(data);
-    EXPECT_EQ(v->colour, 0xFFFF0000u);
-    v->colour = 0xFF00FF00u;
-    vb->Unlock();
-    device_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
-    ASSERT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 3, 1), D3D_OK);
-    pixels_.clear();
-    // Flat shading takes the first vertex of the second triangle (0, red); the first triangle
-    // (0, 1, 2) is unchanged.
-    EXPECT_EQ(Pixel(2, 15) & 0xFFFFFF, 0xFF0000u);
-    device_->SetStreamSource(0, nullptr, 0, 0);
-    device_->SetIndices(nullptr);
-    EXPECT_EQ(vb->Release(), 0u);
-    EXPECT_EQ(ib->Release(), 0u);
+    // A system-memory buffer gets its GL store only when a draw first reads it: what was written
+    // before that draw and what is written after must both show.
+    for (D3DPOOL pool : {D3DPOOL_MANAGED, D3DPOOL_SYSTEMMEM}) {
+        SCOPED_TRACE(pool == D3DPOOL_MANAGED ? "managed" : "system memory");
+        ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 0), 1.f, 0), D3D_OK);
+        device_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+        pixels_.clear();
+        IDirect3DVertexBuffer9* vb = nullptr;
+        IDirect3DIndexBuffer9* ib = nullptr;
+        ASSERT_EQ(device_->CreateVertexBuffer(4 * sizeof(ScreenVertex), D3DUSAGE_WRITEONLY, kScreenFvf, pool, &vb, nullptr), D3D_OK);
+        ASSERT_EQ(device_->CreateIndexBuffer(6 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, pool, &ib, nullptr), D3D_OK);
+        const ScreenVertex quad[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFF0000u, 0, 0}, {19.5f, -0.5f, 0, 1, 0xFFFF0000u, 0, 0},
+                                      {19.5f, 19.5f, 0, 1, 0xFFFF0000u, 0, 0}, {-0.5f, 19.5f, 0, 1, 0xFFFF0000u, 0, 0}};
+        void* data = nullptr;
+        ASSERT_EQ(vb->Lock(0, 0, &data, 0), D3D_OK);
+        std::memcpy(data, quad, sizeof quad);
+        vb->Unlock();
+        const WORD indices[6] = {0, 1, 2, 0, 2, 3};
+        ASSERT_EQ(ib->Lock(0, 0, &data, 0), D3D_OK);
+        std::memcpy(data, indices, sizeof indices);
+        ib->Unlock();
+        device_->SetFVF(kScreenFvf);
+        device_->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+        device_->SetIndices(ib);
+        ASSERT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
+        EXPECT_EQ(Pixel(10, 10) & 0xFFFFFF, 0xFF0000u);
+        // Re-colour vertex 2 only through a partial lock; a plain lock shows the previous contents.
+        ASSERT_EQ(vb->Lock(2 * sizeof(ScreenVertex), sizeof(ScreenVertex), &data, 0), D3D_OK);
+        ScreenVertex* v = static_cast<ScreenVertex*>(data);
+        EXPECT_EQ(v->colour, 0xFFFF0000u);
+        v->colour = 0xFF00FF00u;
+        vb->Unlock();
+        device_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+        ASSERT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 3, 1), D3D_OK);
+        pixels_.clear();
+        // Flat shading takes the first vertex of the second triangle (0, red); the first triangle
+        // (0, 1, 2) is unchanged.
+        EXPECT_EQ(Pixel(2, 15) & 0xFFFFFF, 0xFF0000u);
+        // A later write reaches the GL store too: vertex 0 turns blue.
+        ASSERT_EQ(vb->Lock(0, sizeof(ScreenVertex), &data, 0), D3D_OK);
+        static_cast<ScreenVertex*>(data)->colour = 0xFF0000FFu;
+        vb->Unlock();
+        ASSERT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 3, 1), D3D_OK);
+        pixels_.clear();
+        EXPECT_EQ(Pixel(2, 15) & 0xFFFFFF, 0x0000FFu);
+        device_->SetStreamSource(0, nullptr, 0, 0);
+        device_->SetIndices(nullptr);
+        EXPECT_EQ(vb->Release(), 0u);
+        EXPECT_EQ(ib->Release(), 0u);
+    }
 }
 
 }  // namespace
