@@ -9,6 +9,41 @@ WaterShadowObject::WaterShadowObject(MeshFrame* newModel, const D3DXMATRIX* newW
     type = SceneObjectType::WaterShadow;
 }
 
+void WaterShadowObject::UpdateDerived()
+{
+    SceneObject::UpdateDerived();
+    facesUp_.clear();
+}
+
+bool WaterShadowObject::SubsetFacesUp(UINT subset)
+{
+    if (!model)
+        return true;
+    if (facesUp_.size() != model->SubsetCount()) {
+        facesUp_.resize(model->SubsetCount());
+        for (UINT s = 0; s < model->SubsetCount(); ++s)
+            facesUp_[s] = model->SubsetFacesUp(s, inverseWorld);
+    }
+    return subset >= facesUp_.size() || facesUp_[subset];
+}
+
+void WaterShadowObject::DrawSubsetTextured(UINT subset)
+{
+    ID3DXEffect* shared = g_SharedEffect.CurrentEffect();
+    if (!shared || SubsetFacesUp(subset)) {
+        SceneObject::DrawSubsetTextured(subset);
+        return;
+    }
+    const D3DXHANDLE pattern = g_SharedEffect.Handle(kSharedWaterShadowTexture);
+    IDirect3DBaseTexture9* frame = nullptr;
+    shared->GetTexture(pattern, &frame);
+    shared->SetTexture(pattern, nullptr);
+    SceneObject::DrawSubsetTextured(subset);
+    shared->SetTexture(pattern, frame);
+    if (frame)
+        frame->Release();
+}
+
 int WaterShadowObject::DrawSubsetIfVisible(UINT subset)
 {
     g_SharedEffect.OverrideWaterShadow(waterShadow[0], waterShadow[1]);

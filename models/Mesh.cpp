@@ -440,6 +440,25 @@ void Mesh::ComputeSubsetBoxes()
     subsetBoxes = std::move(boxes);
 }
 
+bool Mesh::SubsetFacesUp(UINT subset, const D3DXMATRIX& inverseWorld) const
+{
+    if (subset >= subsets.size() || !(fvf & D3DFVF_NORMAL))
+        return true;
+    ReadLock<IDirect3DVertexBuffer9> vertices(vertexBuffers.VertexBuffer(0));
+    ReadLock<IDirect3DIndexBuffer9> indices(indexBuffers.IndexBuffer(0));
+    if (!vertices.Bytes() || !indices.Words())
+        return true;
+    // The world normal's y is the normal dotted with the inverse's second row.
+    const D3DXVECTOR3 up(inverseWorld._21, inverseWorld._22, inverseWorld._23);
+    const MeshSubset& s = subsets[subset];
+    for (uint64_t i = s.firstIndex; i < uint64_t(s.firstIndex) + uint64_t(s.triangleCount) * 3 && i < indexCount; ++i) {
+        const D3DXVECTOR3 n = ReadNormal(vertices.Bytes(), indices.Words()[i]);
+        if (D3DXVec3Dot(&n, &up) > 0.f)
+            return true;
+    }
+    return false;
+}
+
 bool Mesh::PickSubset(const Ray& ray, UINT subset, MeshHit* hit)
 {
     if (subset >= subsets.size() || subsets[subset].triangleCount == 0 || SubsetMaterial(subset).cullMode == 0)

@@ -113,6 +113,10 @@ public:
     IDirect3DVertexBuffer9* CloneVertexBuffer(DWORD targetFvf, DWORD usage, D3DPOOL pool) const;
     // The box of every subset from the vertices its indices use (one subset: the mesh box).
     void ComputeSubsetBoxes();
+    // Whether a vertex normal of the subset faces up in the world: turned by the inverse transpose of
+    // the world matrix, as the effects turn normals, its y is positive. True too when the mesh has no
+    // normals or its vertices cannot be read.
+    bool SubsetFacesUp(UINT subset, const D3DXMATRIX& inverseWorld) const;
     // A D3DX mesh of the current device with the master vertices in fvf (0: the mesh's own) and the
     // options (made in system memory first and cloned when the format changes); unless verticesOnly
     // also the indices, face attributes and one attribute range per subset. Null on failure.

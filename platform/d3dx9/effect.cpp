@@ -76,10 +76,18 @@ struct Parameter : Object {
     std::vector<std::unique_ptr<Annotation>> annotations;
 };
 
-struct Pass {
-    const FxPass* desc = nullptr;
+// A pass's shaders for one set of its samplers that have a texture (bit s for sampler s). Each
+// sampler's "Bound" flag is a constant in them, so that the code for a sampler without a texture
+// is left out rather than run and thrown away: a software rasterizer runs every branch.
+struct PassShaders {
+    uint32_t bound = 0;
     IDirect3DVertexShader9* vertex = nullptr;
     IDirect3DPixelShader9* pixel = nullptr;
+};
+
+struct Pass {
+    const FxPass* desc = nullptr;
+    std::vector<PassShaders> shaders;  // every sampler bound first, the others as draws need them
     std::vector<size_t> samplerTextures;  // parameter index of each sampler's texture
 };
 
@@ -102,8 +110,9 @@ std::string GlslType(const FxValueType& t)
     return "mat" + std::to_string(t.columns) + "x" + std::to_string(t.rows);
 }
 
-// Declarations every stage of a pass sees: the parameters as uniforms and the pass's samplers.
-std::string Prelude(const FxSource& source, const FxPass& pass, bool vertex)
+// Declarations every stage of a pass sees: the parameters as uniforms and the pass's samplers, with
+// whether each has a texture (bit s of bound for sampler s).
+std::string Prelude(const FxSource& source, const FxPass& pass, bool vertex, uint32_t bound)
 {
     std::string s = "#version 330 core\n";
     for (const FxParameter& p : source.parameters) {
@@ -114,10 +123,11 @@ std::string Prelude(const FxSource& source, const FxPass& pass, bool vertex)
             s += "[" + std::to_string(p.type.elements) + "]";
         s += ";\n";
     }
-    for (const FxSampler& sampler : pass.samplers) {
+    for (size_t i = 0; i < pass.samplers.size(); ++i) {
+        const FxSampler& sampler = pass.samplers[i];
         const std::string unit = "twSampler" + std::to_string(sampler.unit);
-        s += "uniform sampler2D " + unit + ";\n#define " + sampler.name + " " + unit + "\nuniform bool " +
-             sampler.name + "Bound;\n";
+        s += "uniform sampler2D " + unit + ";\n#define " + sampler.name + " " + unit + "\nconst bool " +
+             sampler.name + "Bound = " + ((bound >> i) & 1 ? "true" : "false") + ";\n";
     }
     if (vertex) {
         s += "in vec4 aPosition;\nin vec4 aBlendWeight;\nin vec4 aBlendIndices;\nin vec3 aNormal;\n"
@@ -181,12 +191,12 @@ public:
             for (const FxPass& p : t.passes) {
                 Pass pass;
                 pass.desc = &p;
-                const std::string vs = Prelude(source_, p, true) + p.vertex;
-                const std::string fs = p.fragment.empty() ? std::string() : Prelude(source_, p, false) + p.fragment;
-                device_->CreateVertexShader(reinterpret_cast<const DWORD*>(vs.c_str()), &pass.vertex);
-                if (!fs.empty())
-                    device_->CreatePixelShader(reinterpret_cast<const DWORD*>(fs.c_str()), &pass.pixel);
-                if (!pass.vertex || (!fs.empty() && !pass.pixel) ||
+                // The pass links when its shaders with every sampler bound do.
+                const uint32_t all = uint32_t((uint64_t(1) << p.samplers.size()) - 1);
+                std::string vs, fs;
+                pass.shaders.push_back(MakeShaders(p, all, vs, fs));
+                const PassShaders& made = pass.shaders.back();
+                if (!made.vertex || (!fs.empty() && !made.pixel) ||
                     !d3d9::ShadersLink(device_, vs.c_str(), fs.empty() ? nullptr : fs.c_str()))
                     technique->links = false;
                 for (const FxSampler& sampler : p.samplers)
@@ -350,6 +360,18 @@ public:
         return D3D_OK;
     }
 
+    HRESULT GetTexture(D3DXHANDLE handle, IDirect3DBaseTexture9** texture) override
+    {
+        const d3d9::LayerCall call;
+        Parameter* p = Get<Parameter>(handle, Kind::Parameter);
+        if (!texture || !p || p->desc->type.type != FxType::Texture)
+            return D3DERR_INVALIDCALL;
+        *texture = p->value->texture;
+        if (*texture)
+            (*texture)->AddRef();
+        return D3D_OK;
+    }
+
     HRESULT GetPool(ID3DXEffectPool** pool) override
     {
         const d3d9::LayerCall call;
@@ -438,8 +460,6 @@ public:
         for (const FxSampler& sampler : desc.samplers)
             for (const FxState& s : sampler.states)
                 device_->SetSamplerState(s.index, D3DSAMPLERSTATETYPE(s.state), s.value);
-        device_->SetVertexShader(pass_->vertex);
-        device_->SetPixelShader(pass_->pixel);
         inPass_ = true;
         Commit();
         d3d9::SetProgramClient(device_, this);
@@ -533,11 +553,6 @@ public:
                 UploadMatrix(at, t, count, f);
             }
         }
-        for (size_t s = 0; s < pass_->samplerTextures.size(); ++s) {
-            const int at = locations[parameters_.size() + s];
-            if (at >= 0)
-                glUniform1i(at, parameters_[pass_->samplerTextures[s]]->value->texture ? 1 : 0);
-        }
     }
 
 private:
@@ -548,12 +563,13 @@ private:
             End();
         d3d9::ClearProgramClient(device_, this);
         for (auto& t : techniques_)
-            for (Pass& p : t->passes) {
-                if (p.vertex)
-                    p.vertex->Release();
-                if (p.pixel)
-                    p.pixel->Release();
-            }
+            for (Pass& p : t->passes)
+                for (PassShaders& shaders : p.shaders) {
+                    if (shaders.vertex)
+                        shaders.vertex->Release();
+                    if (shaders.pixel)
+                        shaders.pixel->Release();
+                }
         parameters_.clear();
         if (pool_)
             pool_->Release();
@@ -623,12 +639,44 @@ private:
         }
     }
 
-    // The pass's textures go to the device and the values are taken for the draws that follow.
+    // The pass's shaders and the bound-sampler flags they were made with; vs and fs get their text.
+    PassShaders MakeShaders(const FxPass& pass, uint32_t bound, std::string& vs, std::string& fs)
+    {
+        PassShaders made;
+        made.bound = bound;
+        vs = Prelude(source_, pass, true, bound) + pass.vertex;
+        fs = pass.fragment.empty() ? std::string() : Prelude(source_, pass, false, bound) + pass.fragment;
+        device_->CreateVertexShader(reinterpret_cast<const DWORD*>(vs.c_str()), &made.vertex);
+        if (!fs.empty())
+            device_->CreatePixelShader(reinterpret_cast<const DWORD*>(fs.c_str()), &made.pixel);
+        return made;
+    }
+
+    const PassShaders& ShadersFor(Pass& pass, uint32_t bound)
+    {
+        for (const PassShaders& shaders : pass.shaders)
+            if (shaders.bound == bound)
+                return shaders;
+        std::string vs, fs;
+        pass.shaders.push_back(MakeShaders(*pass.desc, bound, vs, fs));
+        return pass.shaders.back();
+    }
+
+    // The pass's textures go to the device with the shaders for the samplers that have one, and the
+    // values are taken for the draws that follow.
     void Commit()
     {
         const FxPass& desc = *pass_->desc;
-        for (size_t s = 0; s < desc.samplers.size(); ++s)
-            device_->SetTexture(desc.samplers[s].unit, parameters_[pass_->samplerTextures[s]]->value->texture);
+        uint32_t bound = 0;
+        for (size_t s = 0; s < desc.samplers.size(); ++s) {
+            IDirect3DBaseTexture9* texture = parameters_[pass_->samplerTextures[s]]->value->texture;
+            device_->SetTexture(desc.samplers[s].unit, texture);
+            if (texture)
+                bound |= 1u << s;
+        }
+        const PassShaders& shaders = ShadersFor(*pass_, bound);
+        device_->SetVertexShader(shaders.vertex);
+        device_->SetPixelShader(shaders.pixel);
         snapshot_.resize(parameters_.size());
         for (size_t i = 0; i < parameters_.size(); ++i)
             snapshot_[i] = parameters_[i]->value->words;
@@ -643,8 +691,6 @@ private:
         std::vector<int> at;
         for (auto& p : parameters_)
             at.push_back(p->desc->type.type == FxType::Texture ? -1 : glGetUniformLocation(program, p->desc->name.c_str()));
-        for (const FxSampler& s : pass_->desc->samplers)
-            at.push_back(glGetUniformLocation(program, (s.name + "Bound").c_str()));
         return locations_.emplace(program, std::move(at)).first->second;
     }
 
@@ -684,7 +730,7 @@ private:
     std::vector<std::vector<uint32_t>> snapshot_;
     uint64_t serial_ = 0, uploadedSerial_ = 0;
     uint32_t uploadedProgram_ = 0;
-    // Uniform locations per GL program: one per parameter, then one per sampler of the pass.
+    // Uniform locations per GL program, one per parameter.
     std::unordered_map<uint32_t, std::vector<int>> locations_;
 };
 

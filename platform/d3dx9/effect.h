@@ -52,6 +52,8 @@ struct ID3DXEffect : IUnknown {
     // At most the parameter's element count is written.
     virtual HRESULT SetMatrixArray(D3DXHANDLE parameter, const D3DXMATRIX* matrices, UINT count) = 0;
     virtual HRESULT SetTexture(D3DXHANDLE parameter, IDirect3DBaseTexture9* texture) = 0;
+    // The texture set, with a reference for the caller; null when none is.
+    virtual HRESULT GetTexture(D3DXHANDLE parameter, IDirect3DBaseTexture9** texture) = 0;
 
     virtual HRESULT GetPool(ID3DXEffectPool** pool) = 0;
     virtual HRESULT GetDevice(IDirect3DDevice9** device) = 0;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace tw::test {
 namespace {
 
@@ -102,6 +104,40 @@ TEST_F(MeshTest, SubsetBoxesComeFromTheVerticesEachSubsetUses)
     ASSERT_NE(empty, nullptr);
     EXPECT_TRUE(Near(empty->subsetBoxes[1].min, D3DXVECTOR3(0, 0, 0)));
     EXPECT_TRUE(Near(empty->subsetBoxes[1].max, D3DXVECTOR3(0, 0, 0)));
+}
+
+TEST_F(MeshTest, ASubsetFacesUpWhenANormalTurnedIntoTheWorldPointsUp)
+{
+    // Subset 0 faces -z (a pane), subset 1 faces up with one vertex, subset 2 down.
+    ModelNode node;
+    const uint32_t pane = AddQuad(node, {-1, 1, 0}, {1, 1, 0}, {1, -1, 0}, {-1, -1, 0}, {0, 0, -1});
+    const uint32_t tilted = AddQuad(node, {-1, 0, 1}, {1, 0, 1}, {1, 0, -1}, {-1, 0, -1}, {0, 0, -1});
+    Vertex leaning;
+    uint8_t* last = node.vertices.data() + node.vertices.size() - sizeof leaning;
+    std::memcpy(&leaning, last, sizeof leaning);
+    leaning.ny = 1.f, leaning.nz = 0.f;
+    std::memcpy(last, &leaning, sizeof leaning);
+    const uint32_t floor = AddQuad(node, {-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}, {0, -1, 0});
+    node.subsets = {SubsetOf(node, 0, pane, pane + 6), SubsetOf(node, 0, tilted, tilted + 6),
+                    SubsetOf(node, 0, floor, floor + 6)};
+    node.materials.push_back({Material(0xFFFFFFFF, D3DCULL_CCW, false), ""});
+    BoxFromVertices(node);
+    auto mesh = Read(EntryOf(node));
+    ASSERT_NE(mesh, nullptr);
+    D3DXMATRIX identity, turned, inverse;
+    D3DXMatrixIdentity(&identity);
+    EXPECT_FALSE(mesh->SubsetFacesUp(0, identity));
+    EXPECT_TRUE(mesh->SubsetFacesUp(1, identity));
+    EXPECT_FALSE(mesh->SubsetFacesUp(2, identity));
+    // Stretched along z, then tipped a quarter turn about x (z to -y, y to z): the pane's -z normal
+    // points up, the floor's down one sideways.
+    const D3DXMATRIX stretch(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1);
+    const D3DXMATRIX tip(1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1);
+    D3DXMatrixMultiply(&turned, &stretch, &tip);
+    D3DXMatrixInverse(&inverse, nullptr, &turned);
+    EXPECT_TRUE(mesh->SubsetFacesUp(0, inverse));
+    EXPECT_FALSE(mesh->SubsetFacesUp(2, inverse));
+    EXPECT_TRUE(mesh->SubsetFacesUp(7, identity)) << "a subset out of range might face up";
 }
 
 TEST_F(MeshTest, PickingHonoursCullingAndFindsTheNearestSubset)

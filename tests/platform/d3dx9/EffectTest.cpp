@@ -51,6 +51,9 @@ void main() {
 struct XyzVertex {
     float x, y, z;
 };
+// The left and right halves of the target.
+const XyzVertex kLeftHalf[4] = {{-1, -1, 0.5f}, {-1, 1, 0.5f}, {0, 1, 0.5f}, {0, -1, 0.5f}};
+const XyzVertex kRightHalf[4] = {{0, -1, 0.5f}, {0, 1, 0.5f}, {1, 1, 0.5f}, {1, -1, 0.5f}};
 
 class EffectTest : public DeviceFixture {
 protected:
@@ -325,16 +328,14 @@ TEST_F(EffectTest, ValuesReachTheDrawAtBeginPassAndCommitChanges)
     ASSERT_EQ(e->SetInt(mode, 1), D3D_OK);
     const D3DXVECTOR4 blue(0, 0, 1, 1), green(0, 1, 0, 1);
     ASSERT_EQ(e->SetVector(own, &blue), D3D_OK);
-    const XyzVertex left[4] = {{-1, -1, 0.5f}, {-1, 1, 0.5f}, {0, 1, 0.5f}, {0, -1, 0.5f}};
-    const XyzVertex right[4] = {{0, -1, 0.5f}, {0, 1, 0.5f}, {1, 1, 0.5f}, {1, -1, 0.5f}};
     ASSERT_EQ(device_->SetFVF(D3DFVF_XYZ), D3D_OK);
     UINT passes = 0;
     ASSERT_EQ(e->Begin(&passes, 0), D3D_OK);
     ASSERT_EQ(e->BeginPass(0), D3D_OK);
     ASSERT_EQ(e->SetVector(own, &green), D3D_OK);
-    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, left, sizeof(XyzVertex)), D3D_OK);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, kLeftHalf, sizeof(XyzVertex)), D3D_OK);
     ASSERT_EQ(e->CommitChanges(), D3D_OK);
-    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, right, sizeof(XyzVertex)), D3D_OK);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, kRightHalf, sizeof(XyzVertex)), D3D_OK);
     ASSERT_EQ(e->EndPass(), D3D_OK);
     ASSERT_EQ(e->End(), D3D_OK);
     EXPECT_TRUE(ColourNear(Pixel(40, 60), 0xFF0000FF)) << "a change inside a pass waits for CommitChanges";
@@ -353,10 +354,30 @@ TEST_F(EffectTest, TexturesBindToTheirSamplersAndFixedStagesRun)
     ASSERT_EQ(e->SetVector(e->GetParameterByName(nullptr, "g_cTint"), &yellow), D3D_OK);
     DrawThrough(e);
     EXPECT_TRUE(ColourNear(Pixel(80, 60), 0xFFFFFF00)) << "no texture: the sampler reports it unbound";
-    ASSERT_EQ(e->SetTexture(e->GetParameterByName(nullptr, "Picture"), texture), D3D_OK);
+    const D3DXHANDLE picture = e->GetParameterByName(nullptr, "Picture");
+    ASSERT_EQ(e->SetTexture(picture, texture), D3D_OK);
+    IDirect3DBaseTexture9* got = nullptr;
+    ASSERT_EQ(e->GetTexture(picture, &got), D3D_OK);
+    EXPECT_EQ(got, texture);
+    got->Release();
     DrawThrough(e);
     EXPECT_TRUE(ColourNear(Pixel(80, 60), 0xFF00FF00));
-    ASSERT_EQ(e->SetTexture(e->GetParameterByName(nullptr, "Picture"), nullptr), D3D_OK);
+
+    // Taken away inside a pass, the texture's sampler reads as unbound from CommitChanges on.
+    UINT passes = 0;
+    ASSERT_EQ(e->Begin(&passes, 0), D3D_OK);
+    ASSERT_EQ(e->BeginPass(0), D3D_OK);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, kLeftHalf, sizeof(XyzVertex)), D3D_OK);
+    ASSERT_EQ(e->SetTexture(picture, nullptr), D3D_OK);
+    ASSERT_EQ(e->CommitChanges(), D3D_OK);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, kRightHalf, sizeof(XyzVertex)), D3D_OK);
+    ASSERT_EQ(e->EndPass(), D3D_OK);
+    ASSERT_EQ(e->End(), D3D_OK);
+    pixels_.clear();
+    EXPECT_TRUE(ColourNear(Pixel(40, 60), 0xFF00FF00));
+    EXPECT_TRUE(ColourNear(Pixel(120, 60), 0xFFFFFF00));
+    ASSERT_EQ(e->GetTexture(picture, &got), D3D_OK);
+    EXPECT_EQ(got, nullptr);
     texture->Release();
 
     // The fixed-function fragment stage shows the vertex colour the effect computed, smooth or flat.
