@@ -304,9 +304,7 @@ TEST_F(RealDisplay, ADesktopWindowCoversTheScreenAndASecondDesktopDefersToIt)
     ASSERT_TRUE(StartProgram(desktop, {"/d", number}, &line));
     EXPECT_NE(line.find("run mode Desktop"), std::string::npos) << line;
     // Once its device objects exist, other instances know it by its title.
-    HWND found = nullptr;
-    for (int i = 0; i < 500 && !found; ++i, usleep(10 * 1000))
-        found = FindAndActivateWindow("Marelune Tidewren Class", "Marelune Tidewren Demo ActiveDesktop", false);
+    HWND found = WaitForInstanceWindow("Marelune Tidewren Class", "Marelune Tidewren Demo ActiveDesktop", 60 * 1000);
     ASSERT_NE(found, nullptr);
     // Sized to the screen, not to its host, which clips it.
     int width = 0, height = 0;
@@ -437,7 +435,7 @@ TEST_F(RealDisplay, ACloseRequestFromAnotherProcessClosesTheProgram)
     StandInProcess program;
     std::string line;
     ASSERT_TRUE(StartProgram(program, {"/S"}, &line));
-    HWND found = FindAndActivateWindow("Marelune Tidewren Class", "Marelune Tidewren Demo", false);
+    HWND found = WaitForInstanceWindow("Marelune Tidewren Class", "Marelune Tidewren Demo", 60 * 1000);
     ASSERT_NE(found, nullptr) << line;
     SendMessageA(found, WM_APP_CLOSE, 0, 0);
     // The request returned once handled: the window is gone already.

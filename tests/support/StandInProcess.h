@@ -2,6 +2,8 @@
 // the test's own at the time of Start (so a private XDG_RUNTIME_DIR set before reaches it).
 #pragma once
 
+#include "platform/win/types.h"
+
 #include <sys/types.h>
 
 #include <string>
@@ -54,6 +56,10 @@ class PrivateRuntimeFolder : public ScopedVariable {
 public:
     explicit PrivateRuntimeFolder(const std::string& folder) : ScopedVariable("XDG_RUNTIME_DIR", folder) {}
 };
+
+// The window of another instance, once that instance answers the window queries (its loop does, after its
+// device and content are ready: a while, under the sanitizers); null after the time passed.
+HWND WaitForInstanceWindow(const char* className, const char* title, int timeoutMs);
 
 // Whether text holds line as one whole line.
 bool HasLine(const std::string& text, const std::string& line);
