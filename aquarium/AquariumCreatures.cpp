@@ -4,6 +4,7 @@
 #include "aquarium/Fish.h"
 #include "aquarium/RandomValues.h"
 #include "aquarium/SceneBox.h"
+#include "aquarium/Tidewren.h"
 #include "core/PackFile.h"
 #include "core/PathString.h"
 #include "core/UserSettings.h"
@@ -36,13 +37,18 @@ void AquariumCreatures::Clear()
     CreatureManager::Clear();
 }
 
-Creature* AquariumCreatures::CreateCreature(int32_t id, MeshFrame* model, FishAttributes* attributeRecord, uint8_t)
+Creature* AquariumCreatures::CreateCreature(int32_t id, MeshFrame* model, FishAttributes* attributeRecord, uint8_t kind)
 {
     if (!model || !attributeRecord)
         return nullptr;
-    // A skinned root is a tidewren's body; every other model bends along a fish's spine.
-    if (model->skin)
-        return nullptr;
+    // A skinned root is a tidewren's body, played from its kind's pool; every other model bends along a
+    // fish's spine.
+    if (model->skin) {
+        const int tidewrenKind = kind == 2 ? 2 : 1;
+        auto* tidewren = new Tidewren(id, model, attributeRecord);
+        tidewren->SetupRig(tidewrenKind, &animationPools[tidewrenKind - 1]);
+        return tidewren;
+    }
     return new Fish(id, model, attributeRecord);
 }
 

@@ -27,7 +27,7 @@ public:
     // Every creature goes (the slots emptied with them), the zones and the food.
     void Clear() override;
     // None without a model or attributes; a model without skin makes a fish, one with skin a
-    // tidewren of kind 2 (kind byte 2) or 1.
+    // tidewren of kind 2 (kind byte 2) or 1 with its kind's pool.
     Creature* CreateCreature(int32_t id, MeshFrame* model, FishAttributes* attributeRecord, uint8_t kind) override;
     void FollowFocused() override;
 

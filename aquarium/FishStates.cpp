@@ -152,15 +152,7 @@ void FishApproachViewerState::Update(float dt)
     if (!owner->IsNotAvoiding() || owner->ApplyZoneRepulsion() || owner->ApplySchoolForce(nullptr))
         return;
     if (gain != 0.f) {
-        owner->ApplyWallAvoidance();
-        // Pressed against the front glass: stay there and bob.
-        if (motion.steering.z > 0.1f && motion.IsSaturated()) {
-            gain = 0.f;
-            timer = RandomAround(2.5f, 2.f);
-            motion.Reset();
-        } else {
-            owner->SeekPoint(CameraEye(), 0.1f, gain);
-        }
+        Approach();
         return;
     }
     timer -= dt;
@@ -169,6 +161,19 @@ void FishApproachViewerState::Update(float dt)
         motion.AddSteering(D3DXVECTOR3(0.f, bob, 0.f));
     } else {
         End();
+    }
+}
+
+void FishApproachViewerState::Approach()
+{
+    owner->ApplyWallAvoidance();
+    // Pressed against the front glass: stay there.
+    if (motion.steering.z > 0.1f && motion.IsSaturated()) {
+        gain = 0.f;
+        timer = RandomAround(2.5f, 2.f);
+        motion.Reset();
+    } else {
+        owner->SeekPoint(CameraEye(), 0.1f, gain);
     }
 }
 

@@ -66,6 +66,9 @@ public:
     void Enter(const StateArgument& argument) override;
     void Update(float dt) override;
     void CheckTransitions() override;
+    // Towards the eye until pressed against the front glass, where the gain becomes 0 and the wait
+    // begins.
+    void Approach();
 
     float timer = 0.f;
     float gain = 0.f;  // 0 once at the glass

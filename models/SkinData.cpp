@@ -304,6 +304,7 @@ bool SkinData::BindFrames(ANFrameNode* tree, D3DXMATRIX** pointers)
         pointers = bonePointers.items;
     if (!skinInfo || !pointers)
         return true;
+    bool all = true;
     for (uint32_t i = 0; i < BoneCount(); ++i) {
         const char* name = skinInfo->GetBoneName(i);
         ANFrameNode* node = tree ? tree->FindByName(name) : nullptr;
@@ -311,11 +312,13 @@ bool SkinData::BindFrames(ANFrameNode* tree, D3DXMATRIX** pointers)
         // controller's outputs, to "Scene_Root".
         if (!node && name && strcasecmp(name, kRootName) == 0)
             node = FindRootNode(tree);
-        if (!node)
-            return false;
+        if (!node) {
+            all = false;
+            continue;
+        }
         pointers[i] = &node->matrix;
     }
-    return true;
+    return all;
 }
 
 void SkinData::BindBones(const ANAnimSet* boneTable)

@@ -88,7 +88,7 @@ public:
     // information; false when a bone has no frame (the bones bound so far stay bound).
     bool BindToFrames(MeshFrame* root, D3DXMATRIX** pointers);
     // The same over a frame-tree copy, each bone to its node's matrix; the node of the model root also
-    // answers to "Scene_Root".
+    // answers to "Scene_Root". A bone without a node keeps its pointer and the others are still bound.
     bool BindFrames(ANFrameNode* tree, D3DXMATRIX** pointers);
     // Reference corrections from an animation set's bone table: for each bound bone whose name the
     // table holds, inverse(matrix A) x the bone's matrix now; identity for the others. None when the

@@ -114,6 +114,18 @@ void SharedEffect::SetModelMatrix(const D3DXMATRIX& matrix) { SetMatrixSlot(kSha
 void SharedEffect::SetModelInverse(const D3DXMATRIX& matrix) { SetMatrixSlot(kSharedModelInvert, matrix); }
 void SharedEffect::SetModelBlend(const D3DXMATRIX& matrix) { SetMatrixSlot(kSharedModelBlend, matrix); }
 
+void SharedEffect::SetSkinPalette(const D3DXMATRIX* matrices, UINT count)
+{
+    if (ID3DXEffect* effect = CurrentEffect(); effect && matrices && count > 0)
+        effect->SetMatrixArray(Handle(kSharedSkinPalettes), matrices, count);
+}
+
+void SharedEffect::SetSkinBones(int bones)
+{
+    if (ID3DXEffect* effect = CurrentEffect())
+        effect->SetInt(Handle(kSharedSkinBones), bones);
+}
+
 void SharedEffect::SetVectorParam(int slot, const D3DXVECTOR3& xyz)
 {
     SetVectorSlot(slot, D3DXVECTOR4(xyz.x, xyz.y, xyz.z, 0.f));

@@ -54,6 +54,10 @@ public:
     void SetModelMatrix(const D3DXMATRIX& matrix);
     void SetModelInverse(const D3DXMATRIX& matrix);
     void SetModelBlend(const D3DXMATRIX& matrix);
+    // The first count matrices of the bone palette (at most 20) and the number of influences less one
+    // that the skinned draws blend.
+    void SetSkinPalette(const D3DXMATRIX* matrices, UINT count);
+    void SetSkinBones(int bones);
     void SetVectorParam(int slot, const D3DXVECTOR3& xyz);
     void LightToModelSpace(const D3DXMATRIX& modelInverse, D3DXVECTOR3& out) const;
     void SetLightInModel(const D3DXVECTOR3& vector);

@@ -69,7 +69,7 @@ public:
     // Triangles whose winding disagrees with their vertices' normals: a front face that would be culled.
     size_t CountWindingFaults() const;
     // The box of every vertex, grown by pad on every side (the largest movement of an animated model,
-    // so that culling never cuts off a moving part).
+    // so that culling never cuts off what moves).
     AxisBox Bounds(float pad = 0) const;
 
     // The finished lists: vertices as added; indices ordered by subset; the subsets in order. False when

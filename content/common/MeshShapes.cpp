@@ -84,19 +84,19 @@ double Fractal3(double x, double y, double z, int octaves)
 
 }  // namespace
 
-void AddHeightField(MeshBuilder& mesh, const HeightFieldSpec& spec)
+void AddHeightField(MeshBuilder& mesh, const HeightFieldShape& shape)
 {
-    const int cols = std::max(spec.columns, 1), rows = std::max(spec.rows, 1);
+    const int cols = std::max(shape.columns, 1), rows = std::max(shape.rows, 1);
     const uint32_t first = mesh.VertexCount();
     for (int j = 0; j <= rows; ++j) {
         float t = float(j) / float(rows);
-        if (spec.rowSpacing)
-            t = spec.rowSpacing(t);
-        const float z = spec.z0 + (spec.z1 - spec.z0) * t;
+        if (shape.rowSpacing)
+            t = shape.rowSpacing(t);
+        const float z = shape.z0 + (shape.z1 - shape.z0) * t;
         for (int i = 0; i <= cols; ++i) {
-            const float x = spec.x0 + (spec.x1 - spec.x0) * float(i) / float(cols);
-            const float y = spec.height ? spec.height(x, z) : 0;
-            mesh.AddVertex(D3DXVECTOR3(x, y, z), x * spec.uvScale, z * spec.uvScale);
+            const float x = shape.x0 + (shape.x1 - shape.x0) * float(i) / float(cols);
+            const float y = shape.height ? shape.height(x, z) : 0;
+            mesh.AddVertex(D3DXVECTOR3(x, y, z), x * shape.uvScale, z * shape.uvScale);
         }
     }
     const uint32_t stride = uint32_t(cols + 1);
@@ -222,21 +222,21 @@ D3DXVECTOR3 DisplacedSphere::operator()(const D3DXVECTOR3& direction) const
     return p;
 }
 
-void AddRibbon(MeshBuilder& mesh, const RibbonSpec& spec)
+void AddRibbon(MeshBuilder& mesh, const RibbonShape& shape)
 {
-    const size_t n = spec.spine.size();
-    if (n < 2 || spec.width.size() != n)
+    const size_t n = shape.spine.size();
+    if (n < 2 || shape.width.size() != n)
         return;
-    const std::vector<D3DXVECTOR3> tangents = Tangents(spec.spine);
+    const std::vector<D3DXVECTOR3> tangents = Tangents(shape.spine);
     const uint32_t first = mesh.VertexCount();
-    D3DXVECTOR3 across = CarryAcross(spec.side, tangents[0]);
+    D3DXVECTOR3 across = CarryAcross(shape.side, tangents[0]);
     for (size_t i = 0; i < n; ++i) {
         if (i > 0)
             across = CarryAcross(across, tangents[i]);
         const float v = float(i) / float(n - 1);
-        const D3DXVECTOR3 side = Rotate(across, tangents[i], spec.twist * v) * (spec.width[i] * 0.5f);
-        mesh.AddVertex(spec.spine[i] - side, 0, v);
-        mesh.AddVertex(spec.spine[i] + side, 1, v);
+        const D3DXVECTOR3 side = Rotate(across, tangents[i], shape.twist * v) * (shape.width[i] * 0.5f);
+        mesh.AddVertex(shape.spine[i] - side, 0, v);
+        mesh.AddVertex(shape.spine[i] + side, 1, v);
     }
     for (uint32_t i = 0; i + 1 < n; ++i) {
         const uint32_t a = first + 2 * i;
@@ -244,7 +244,7 @@ void AddRibbon(MeshBuilder& mesh, const RibbonSpec& spec)
     }
     const uint32_t end = mesh.VertexCount();
     mesh.ComputeNormals(first, end);
-    if (!spec.doubleSided)
+    if (!shape.doubleSided)
         return;
     // The back: the same points facing the other way, computed apart so that the two sides never merge.
     for (uint32_t i = first; i < end; ++i) {
@@ -267,31 +267,31 @@ std::vector<D3DXVECTOR2> CircleProfile(int n)
     return points;
 }
 
-void AddLoft(MeshBuilder& mesh, const LoftSpec& spec)
+void AddLoft(MeshBuilder& mesh, const LoftShape& shape)
 {
-    const size_t n = spec.path.size(), m = spec.profile.size();
-    if (n < 2 || m < 3 || spec.scale.size() != n || (!spec.stretch.empty() && spec.stretch.size() != n))
+    const size_t n = shape.path.size(), m = shape.profile.size();
+    if (n < 2 || m < 3 || shape.scale.size() != n || (!shape.stretch.empty() && shape.stretch.size() != n))
         return;
     auto at = [&](size_t i, const D3DXVECTOR2& p, const D3DXVECTOR3& side, const D3DXVECTOR3& up) {
-        const D3DXVECTOR2 k = spec.stretch.empty() ? D3DXVECTOR2(1, 1) : spec.stretch[i];
-        return spec.path[i] + (side * (p.x * k.x) + up * (p.y * k.y)) * spec.scale[i];
+        const D3DXVECTOR2 k = shape.stretch.empty() ? D3DXVECTOR2(1, 1) : shape.stretch[i];
+        return shape.path[i] + (side * (p.x * k.x) + up * (p.y * k.y)) * shape.scale[i];
     };
-    const std::vector<D3DXVECTOR3> tangents = Tangents(spec.path);
+    const std::vector<D3DXVECTOR3> tangents = Tangents(shape.path);
     std::vector<D3DXVECTOR3> ups(n), sides(n);
-    D3DXVECTOR3 up = CarryAcross(spec.up, tangents[0]);
+    D3DXVECTOR3 up = CarryAcross(shape.up, tangents[0]);
     float length = 0;
     const uint32_t first = mesh.VertexCount();
     for (size_t i = 0; i < n; ++i) {
         if (i > 0) {
             up = CarryAcross(up, tangents[i]);
-            const D3DXVECTOR3 step = spec.path[i] - spec.path[i - 1];
+            const D3DXVECTOR3 step = shape.path[i] - shape.path[i - 1];
             length += D3DXVec3Length(&step);
         }
         ups[i] = up;
         sides[i] = Cross(up, tangents[i]);
         for (size_t k = 0; k <= m; ++k) {
-            const D3DXVECTOR2& p = spec.profile[k % m];
-            mesh.AddVertex(at(i, p, sides[i], ups[i]), spec.uRepeat * float(k) / float(m), length * spec.vPerUnit);
+            const D3DXVECTOR2& p = shape.profile[k % m];
+            mesh.AddVertex(at(i, p, sides[i], ups[i]), shape.uRepeat * float(k) / float(m), length * shape.vPerUnit);
         }
     }
     const uint32_t stride = uint32_t(m + 1);
@@ -305,9 +305,9 @@ void AddLoft(MeshBuilder& mesh, const LoftSpec& spec)
     // Flat caps with normals of their own, so that the tube's rim stays sharp.
     auto cap = [&](size_t i, bool atEnd) {
         const D3DXVECTOR3 normal = atEnd ? tangents[i] : -tangents[i];
-        const uint32_t centre = mesh.AddVertex(spec.path[i], normal, 0.5f, 0.5f);
+        const uint32_t centre = mesh.AddVertex(shape.path[i], normal, 0.5f, 0.5f);
         for (size_t k = 0; k < m; ++k) {
-            const D3DXVECTOR2& p = spec.profile[k];
+            const D3DXVECTOR2& p = shape.profile[k];
             mesh.AddVertex(at(i, p, sides[i], ups[i]), normal, 0.5f + 0.5f * p.x, 0.5f - 0.5f * p.y);
         }
         for (uint32_t k = 0; k < m; ++k) {
@@ -318,9 +318,9 @@ void AddLoft(MeshBuilder& mesh, const LoftSpec& spec)
                 mesh.AddTriangle(centre, b, a);
         }
     };
-    if (spec.capStart)
+    if (shape.capStart)
         cap(0, false);
-    if (spec.capEnd)
+    if (shape.capEnd)
         cap(n - 1, true);
 }
 
@@ -351,17 +351,17 @@ void AddLathe(MeshBuilder& mesh, const std::vector<D3DXVECTOR2>& profile, int se
     mesh.ComputeNormals(first, mesh.VertexCount());
 }
 
-void AddBranchingFan(MeshBuilder& mesh, const FanSpec& spec, std::vector<D3DXVECTOR3>* tips)
+void AddBranchingFan(MeshBuilder& mesh, const FanShape& shape, std::vector<D3DXVECTOR3>* tips)
 {
-    const D3DXVECTOR3 up = Normalised(spec.up);
-    const D3DXVECTOR3 facing = Normalised(Cross(spec.across, up));
-    const std::vector<D3DXVECTOR2> circle = CircleProfile(std::max(spec.sides, 3));
+    const D3DXVECTOR3 up = Normalised(shape.up);
+    const D3DXVECTOR3 facing = Normalised(Cross(shape.across, up));
+    const std::vector<D3DXVECTOR2> circle = CircleProfile(std::max(shape.sides, 3));
     uint32_t counter = 0;
     // One tube per branch, bending a little toward the light, then two children from its end.
     std::function<void(D3DXVECTOR3, D3DXVECTOR3, float, float, int)> grow = [&](D3DXVECTOR3 start, D3DXVECTOR3 direction,
                                                                                float length, float radius, int level) {
         const uint32_t id = counter++;
-        LoftSpec tube;
+        LoftShape tube;
         tube.profile = circle;
         tube.up = facing;
         tube.vPerUnit = 2;
@@ -371,10 +371,10 @@ void AddBranchingFan(MeshBuilder& mesh, const FanSpec& spec, std::vector<D3DXVEC
             tube.path.push_back(p);
             const float t = float(s) / float(steps);
             tube.scale.push_back(radius * (1 - 0.3f * t));
-            d = Normalised(d + up * 0.08f + facing * float(0.05 * HashSigned(uint32_t(spec.seed), id, uint32_t(s))));
+            d = Normalised(d + up * 0.08f + facing * float(0.05 * HashSigned(uint32_t(shape.seed), id, uint32_t(s))));
             p += d * (length / float(steps));
         }
-        const bool last = level >= spec.levels;
+        const bool last = level >= shape.levels;
         tube.capEnd = last;
         AddLoft(mesh, tube);
         const D3DXVECTOR3 end = tube.path.back();
@@ -385,13 +385,13 @@ void AddBranchingFan(MeshBuilder& mesh, const FanSpec& spec, std::vector<D3DXVEC
         }
         const D3DXVECTOR3 normal = facing;
         for (int side = -1; side <= 1; side += 2) {
-            const float angle = float(side) * spec.spread * float(0.7 + 0.6 * HashUnit(uint32_t(spec.seed), id, 7u + uint32_t(side + 1)));
+            const float angle = float(side) * shape.spread * float(0.7 + 0.6 * HashUnit(uint32_t(shape.seed), id, 7u + uint32_t(side + 1)));
             D3DXVECTOR3 child = Rotate(d, normal, angle);
-            child = Normalised(child + facing * float(spec.depthJitter * HashSigned(uint32_t(spec.seed), id, 11u + uint32_t(side + 1))));
-            const float scale = float(0.62 + 0.18 * HashUnit(uint32_t(spec.seed), id, 13u + uint32_t(side + 1)));
+            child = Normalised(child + facing * float(shape.depthJitter * HashSigned(uint32_t(shape.seed), id, 11u + uint32_t(side + 1))));
+            const float scale = float(0.62 + 0.18 * HashUnit(uint32_t(shape.seed), id, 13u + uint32_t(side + 1)));
             // Each child starts a little inside its parent's end, so that the joint shows no gap.
             grow(end - d * (radius * 0.5f), child, length * scale, radius * 0.68f, level + 1);
         }
     };
-    grow(spec.base, up, spec.length, spec.radius, 0);
+    grow(shape.base, up, shape.length, shape.radius, 0);
 }

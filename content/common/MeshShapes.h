@@ -9,14 +9,14 @@
 
 // A grid over x0..x1 and z0..z1 facing up. Rows may crowd toward z0 (the front) through rowSpacing, a
 // rising map of 0..1 onto 0..1; the texture repeats uvScale times per unit of x and of z.
-struct HeightFieldSpec {
+struct HeightFieldShape {
     float x0, x1, z0, z1;
     int columns, rows;
     std::function<float(float x, float z)> height;
     std::function<float(float t)> rowSpacing;
     float uvScale = 1;
 };
-void AddHeightField(MeshBuilder& mesh, const HeightFieldSpec& spec);
+void AddHeightField(MeshBuilder& mesh, const HeightFieldShape& shape);
 
 // A surface over a grid of parameters: (columns + 1) x (rows + 1) vertices at point(a, b), a and b
 // running from 0 to 1; each quad is wound to face the side its points call outward, and the normals
@@ -59,7 +59,7 @@ struct DisplacedSphere {
     float creases = 0;  // 0 rounded lumps .. 1 sharp creased ridges and cracks
 
     D3DXVECTOR3 operator()(const D3DXVECTOR3& direction) const;
-    // The noise part alone at a direction (0 where the surface is the plain ellipsoid), for painting
+    // The noise alone at a direction (0 where the surface is the plain ellipsoid), for painting
     // what the shape does (crevices where it dips) into a texture laid over it.
     float Displacement(const D3DXVECTOR3& direction) const;
 };
@@ -68,19 +68,19 @@ struct DisplacedSphere {
 // across direction starting as `side` and turning by `twist` radians from base to tip. u runs 0..1
 // across, v from 0 at the base to 1 at the tip. A double-sided ribbon adds the back as its own faces
 // with their own normals, so that both sides light correctly with back faces culled.
-struct RibbonSpec {
+struct RibbonShape {
     std::vector<D3DXVECTOR3> spine;
     std::vector<float> width;
     D3DXVECTOR3 side{1, 0, 0};
     float twist = 0;
     bool doubleSided = true;
 };
-void AddRibbon(MeshBuilder& mesh, const RibbonSpec& spec);
+void AddRibbon(MeshBuilder& mesh, const RibbonShape& shape);
 
 // A profile swept along a path: the profile's points (x across, y up, counter-clockwise seen from the
 // path's start looking along it) scaled at each path point, in frames carried along the path from
 // `up`; optional flat caps. u runs uRepeat times around, v vPerUnit times per unit of path length.
-struct LoftSpec {
+struct LoftShape {
     std::vector<D3DXVECTOR3> path;
     std::vector<float> scale;
     // Per path point, how much more the profile's x and y are stretched (a body wider than it is
@@ -93,7 +93,7 @@ struct LoftSpec {
     float uRepeat = 1;
     float vPerUnit = 1;
 };
-void AddLoft(MeshBuilder& mesh, const LoftSpec& spec);
+void AddLoft(MeshBuilder& mesh, const LoftShape& shape);
 // A circle of n points of radius 1, in the order AddLoft wants.
 std::vector<D3DXVECTOR2> CircleProfile(int n);
 
@@ -106,7 +106,7 @@ void AddLathe(MeshBuilder& mesh, const std::vector<D3DXVECTOR2>& profile, int se
 // Branches that split in two as they grow, spreading mostly in the plane of `up` and `across` (a sea
 // fan, a coral, a twig): tapered tubes from `base`, `levels` splits deep. Tips receives where each
 // last branch ends.
-struct FanSpec {
+struct FanShape {
     D3DXVECTOR3 base{0, 0, 0};
     D3DXVECTOR3 up{0, 1, 0};
     D3DXVECTOR3 across{1, 0, 0};
@@ -118,4 +118,4 @@ struct FanSpec {
     int seed = 0;
     int sides = 6;
 };
-void AddBranchingFan(MeshBuilder& mesh, const FanSpec& spec, std::vector<D3DXVECTOR3>* tips = nullptr);
+void AddBranchingFan(MeshBuilder& mesh, const FanShape& shape, std::vector<D3DXVECTOR3>* tips = nullptr);

@@ -13,8 +13,8 @@
 #include <vector>
 
 // The fins' slots in the fin texture, side by side.
-enum class FinPart { Caudal, Dorsal, Anal, Pectoral, Pelvic };
-constexpr int kFinParts = 5;
+enum class FinKind { Caudal, Dorsal, Anal, Pectoral, Pelvic };
+constexpr int kFinKinds = 5;
 
 // The body, nose at z = 0 and the tail toward -z; s runs from 0 at the nose to 1 at the tail fin's root.
 struct BodyProfile {
@@ -30,7 +30,7 @@ struct BodyProfile {
 // middle plane get a back face of their own; a paired fin is described on the right (x > 0) and
 // mirrored, a single sheet facing outward.
 struct FinDesign {
-    FinPart part = FinPart::Dorsal;
+    FinKind kind = FinKind::Dorsal;
     bool paired = false;
     // A paired fin with a back face of its own on each side (a leaf seen from either side), and how
     // far its normals lean up toward the light (0 none), so that both faces catch it.
@@ -73,10 +73,10 @@ struct FishDesign {
     MouthDesign mouth;
     // Texture sizes and painters: the body by (s, v), v from the dorsal line (0) round the side to
     // the belly (1), the same on both sides; the eye by (u, v) over its picture, the pupil at the
-    // centre and +u forward; a fin by its part and (a, b).
+    // centre and +u forward; a fin by its kind and (a, b).
     int bodyWidth = 256, bodyHeight = 128, finSlotWidth = 64, finHeight = 128;
     std::function<D3DXCOLOR(double s, double v)> paintBody;
     std::function<D3DXCOLOR(double u, double v)> paintEye;
-    std::function<D3DXCOLOR(FinPart part, double a, double b)> paintFin;
+    std::function<D3DXCOLOR(FinKind kind, double a, double b)> paintFin;
     FishAttributeBlock attributes = {};
 };

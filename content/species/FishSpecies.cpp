@@ -31,13 +31,13 @@ D3DXVECTOR3 SidePoint(const BodyProfile& body, float s, float height, float inse
 }
 
 // A fin along the back or belly from s0 to s1, its edge through the points (front to back).
-FinDesign MedianFin(FinPart part, const BodyProfile& body, float s0, float s1, std::vector<D3DXVECTOR3> edge,
+FinDesign MedianFin(FinKind kind, const BodyProfile& body, float s0, float s1, std::vector<D3DXVECTOR3> edge,
                     int columns, int rows)
 {
     FinDesign fin;
-    fin.part = part;
+    fin.kind = kind;
     const BodyProfile b = body;
-    const bool dorsal = part == FinPart::Dorsal;
+    const bool dorsal = kind == FinKind::Dorsal;
     fin.base = [b, s0, s1, dorsal](float a) {
         const float s = s0 + (s1 - s0) * a;
         return dorsal ? DorsalPoint(b, s, 0.2f) : VentralPoint(b, s, 0.2f);
@@ -52,7 +52,7 @@ FinDesign MedianFin(FinPart part, const BodyProfile& body, float s0, float s1, s
 FinDesign TailFin(const BodyProfile& body, float y0, float y1, std::vector<D3DXVECTOR3> edge, int columns, int rows)
 {
     FinDesign fin;
-    fin.part = FinPart::Caudal;
+    fin.kind = FinKind::Caudal;
     const float z = -body.length * 0.97f, centre = body.centre(1);
     fin.base = [=](float a) { return D3DXVECTOR3(0, centre + y0 + (y1 - y0) * a, z); };
     fin.tip = SmoothPath(std::move(edge));
@@ -66,7 +66,7 @@ FinDesign PectoralFin(const BodyProfile& body, float s, float h0, float h1, std:
                       const HingeParams& beat)
 {
     FinDesign fin;
-    fin.part = FinPart::Pectoral;
+    fin.kind = FinKind::Pectoral;
     fin.paired = true;
     const BodyProfile b = body;
     fin.base = [b, s, h0, h1](float a) { return SidePoint(b, s, h0 + (h1 - h0) * a, 0.15f); };
@@ -107,15 +107,15 @@ FishDesign Angelfish()
     d.eye.height = 0.22f;
     d.eye.radius = 0.042f;
     d.eye.bulge = 0.55f;
-    d.mouth = {0.06f, 16, 1.0f};
+    d.mouth = {0.06f, 20, 1.0f};
 
-    FinDesign dorsal = MedianFin(FinPart::Dorsal, b, 0.3f, 0.86f,
+    FinDesign dorsal = MedianFin(FinKind::Dorsal, b, 0.3f, 0.86f,
                                  {{0, 0.35f, -0.2f}, {0, 0.54f, -0.33f}, {0, 0.7f, -0.5f}, {0, 0.8f, -0.78f},
                                   {0, 0.48f, -0.75f}, {0, 0.14f, -0.6f}},
                                  12, 5);
     dorsal.wave = FinRipple(2, 1, 1, 0.03f, 3.0f, 1.5f);
     dorsal.waveName = "dofin";
-    FinDesign anal = MedianFin(FinPart::Anal, b, 0.44f, 0.88f,
+    FinDesign anal = MedianFin(FinKind::Anal, b, 0.44f, 0.88f,
                                {{0, -0.34f, -0.3f}, {0, -0.55f, -0.42f}, {0, -0.72f, -0.6f}, {0, -0.8f, -0.82f},
                                 {0, -0.42f, -0.76f}, {0, -0.12f, -0.6f}},
                                10, 5);
@@ -130,7 +130,7 @@ FishDesign Angelfish()
                                      FinBeat(1.4f, 28, 12));
     // The ventral fins: long threads hanging from under the chest.
     FinDesign pelvic;
-    pelvic.part = FinPart::Pelvic;
+    pelvic.kind = FinKind::Pelvic;
     pelvic.paired = true;
     pelvic.base = [b](float a) { return SidePoint(b, 0.24f + 0.04f * a, -0.85f, 0.3f); };
     pelvic.tip = SmoothPath({{0.05f, -0.72f, -0.4f}, {0.06f, -0.74f, -0.44f}});
@@ -151,34 +151,33 @@ FishDesign Angelfish()
         const double bars = std::max({bar(0.16, 0.045), bar(0.48, 0.065), bar(0.87, 0.05)});
         const double faint = std::max(bar(0.32, 0.02), bar(0.68, 0.02)) * 0.45;
         c = Mix(c, Rgb(0x121214), std::max(bars * 0.94, faint));
-        // A touch of gold on the forehead, the mouth's dark line.
+        // A touch of gold on the forehead.
         c = Mix(c, Rgb(0xC9A860), 0.25 * (1 - SmoothStep(0.0, 0.12, v)) * (1 - SmoothStep(0.05, 0.3, s)));
-        c = Mix(c, Rgb(0x3A2020), (1 - SmoothStep(0.03, 0.06, s)) * (1 - SmoothStep(0.0, 0.03, std::fabs(v - 0.53))));
         c.a = 1;
         return c;
     };
     d.paintEye = EyePainter(Rgb(0xC03A1C), Rgb(0x2A2624), 0.78);
-    d.paintFin = [](FinPart part, double a, double b) {
-        const double rays = FinRays(a, part == FinPart::Caudal ? 14 : 18, 0.3);
+    d.paintFin = [](FinKind kind, double a, double b) {
+        const double rays = FinRays(a, kind == FinKind::Caudal ? 14 : 18, 0.3);
         D3DXCOLOR c = Mix(Rgb(0xB8BEC4), Rgb(0x6E747A), rays * 0.5);
         c = Mix(c, Rgb(0x8A9098), 0.5 * (1 - SmoothStep(0.0, 0.35, b)));
-        double alpha = MembraneAlpha(a, b, 0.72, 0.3, rays, int(part));
-        if (part == FinPart::Dorsal || part == FinPart::Anal) {
+        double alpha = MembraneAlpha(a, b, 0.72, 0.3, rays, int(kind));
+        if (kind == FinKind::Dorsal || kind == FinKind::Anal) {
             // The body's bars run on into the fins, and the trailing edge darkens.
-            const double s = part == FinPart::Dorsal ? 0.3 + 0.56 * a : 0.44 + 0.44 * a;
+            const double s = kind == FinKind::Dorsal ? 0.3 + 0.56 * a : 0.44 + 0.44 * a;
             const double bar = std::max(1 - SmoothStep(0.03, 0.06, std::fabs(s - 0.48)), 1 - SmoothStep(0.03, 0.06, std::fabs(s - 0.87)));
             const double band = bar * (1 - SmoothStep(0.6, 0.95, b));
             c = Mix(c, Rgb(0x141416), band * 0.9);
             alpha = std::max(alpha, band * 0.8);
             c = Mix(c, Rgb(0x2A2C30), 0.5 * SmoothStep(0.55, 0.95, a));
         }
-        if (part == FinPart::Caudal)
+        if (kind == FinKind::Caudal)
             c = Mix(c, Rgb(0x202226), 0.3 * (1 - SmoothStep(0.0, 0.25, b)));
-        if (part == FinPart::Pelvic) {
+        if (kind == FinKind::Pelvic) {
             c = Mix(Rgb(0xE8E8E4), Rgb(0x1A1A1C), 1 - SmoothStep(0.1, 0.35, b));
             alpha = 0.85 * (1 - SmoothStep(0.9, 1.0, b)) + 0.1;
         }
-        if (part == FinPart::Pectoral)
+        if (kind == FinKind::Pectoral)
             alpha *= 0.6;
         return WithAlpha(c, alpha);
     };
@@ -232,18 +231,18 @@ FishDesign CardinalTetra()
     d.name = "Cardinal tetra";
     BodyProfile& b = d.body = TetraBody(0.6f, 0.085f, 0.046f);
     d.eye = {0.13f, 0.22f, 0.03f, 0.55f, {}};
-    d.mouth = {0.05f, 14, 1.2f};
+    d.mouth = {0.05f, 18, 1.2f};
     const float z = -b.length;
-    FinDesign dorsal = MedianFin(FinPart::Dorsal, b, 0.44f, 0.56f,
+    FinDesign dorsal = MedianFin(FinKind::Dorsal, b, 0.44f, 0.56f,
                                  {{0, 0.13f, -0.28f}, {0, 0.17f, -0.33f}, {0, 0.11f, -0.38f}}, 4, 3);
-    FinDesign anal = MedianFin(FinPart::Anal, b, 0.56f, 0.82f,
+    FinDesign anal = MedianFin(FinKind::Anal, b, 0.56f, 0.82f,
                                {{0, -0.12f, -0.36f}, {0, -0.12f, -0.43f}, {0, -0.075f, -0.51f}}, 6, 3);
     FinDesign tail = ForkedTail(b, 0.03f, 0.2f, 0.1f, 0.45f);
     FinDesign pectoral = PectoralFin(b, 0.22f, -0.35f, 0.05f,
                                      {{0.05f, -0.045f, -0.17f}, {0.065f, -0.025f, -0.2f}, {0.065f, -0.005f, -0.21f}},
                                      FinBeat(2.4f, 30, 10));
     FinDesign pelvic;
-    pelvic.part = FinPart::Pelvic;
+    pelvic.kind = FinKind::Pelvic;
     pelvic.paired = true;
     pelvic.base = [b](float a) { return SidePoint(b, 0.4f + 0.05f * a, -0.8f, 0.3f); };
     pelvic.tip = SmoothPath({{0.03f, -0.105f, -0.31f}, {0.03f, -0.1f, -0.32f}});
@@ -267,26 +266,25 @@ FishDesign CardinalTetra()
         const double core = (1 - SmoothStep(0.035, 0.06, w)) * span, glow = (1 - SmoothStep(0.05, 0.11, w)) * span;
         c = Mix(c, Rgb(0x2A6CD8), glow * 0.6);
         c = Mix(c, Rgb(0x4AE0FF), core * (0.85 + 0.15 * n));
-        c = Mix(c, Rgb(0x2A1A18), (1 - SmoothStep(0.02, 0.05, s)) * (1 - SmoothStep(0.0, 0.04, std::fabs(v - 0.55))));
         c.a = 1;
         return c;
     };
     d.paintEye = EyePainter(Rgb(0x8A7A50), Rgb(0x3A3020), 0.8);
-    d.paintFin = [](FinPart part, double a, double b) {
+    d.paintFin = [](FinKind kind, double a, double b) {
         const double rays = FinRays(a, 10, 0.3);
         D3DXCOLOR c = Mix(Rgb(0xE8E4DC), Rgb(0xB0A89C), rays * 0.5);
-        double alpha = MembraneAlpha(a, b, 0.36, 0.18, rays, int(part) + 20);
+        double alpha = MembraneAlpha(a, b, 0.36, 0.18, rays, int(kind) + 20);
         // The anal fin's white leading edge.
-        if (part == FinPart::Anal) {
+        if (kind == FinKind::Anal) {
             const double edge = (1 - SmoothStep(0.0, 0.15, a)) * SmoothStep(0.2, 0.5, b);
             c = Mix(c, Rgb(0xFFFFFF), edge);
             alpha = std::max(alpha, 0.55 * edge);
         }
-        if (part == FinPart::Pelvic)
+        if (kind == FinKind::Pelvic)
             alpha *= 0.6;
-        if (part == FinPart::Caudal)
+        if (kind == FinKind::Caudal)
             c = Mix(c, Rgb(0xC83028), 0.5 * (1 - SmoothStep(0.0, 0.3, b)));
-        if (part == FinPart::Pectoral)
+        if (kind == FinKind::Pectoral)
             alpha *= 0.45;
         return WithAlpha(c, alpha);
     };
@@ -313,17 +311,17 @@ FishDesign TailSpotTetra()
     d.name = "Tail-spot tetra";
     BodyProfile& b = d.body = TetraBody(0.58f, 0.105f, 0.05f);
     d.eye = {0.13f, 0.22f, 0.031f, 0.55f, {}};
-    d.mouth = {0.05f, 14, 1.1f};
-    FinDesign dorsal = MedianFin(FinPart::Dorsal, b, 0.4f, 0.54f,
+    d.mouth = {0.05f, 18, 1.1f};
+    FinDesign dorsal = MedianFin(FinKind::Dorsal, b, 0.4f, 0.54f,
                                  {{0, 0.16f, -0.25f}, {0, 0.21f, -0.3f}, {0, 0.13f, -0.35f}}, 4, 3);
-    FinDesign anal = MedianFin(FinPart::Anal, b, 0.54f, 0.84f,
+    FinDesign anal = MedianFin(FinKind::Anal, b, 0.54f, 0.84f,
                                {{0, -0.15f, -0.34f}, {0, -0.14f, -0.42f}, {0, -0.085f, -0.5f}}, 6, 3);
     FinDesign tail = ForkedTail(b, 0.036f, 0.21f, 0.12f, 0.5f);
     FinDesign pectoral = PectoralFin(b, 0.23f, -0.35f, 0.05f,
                                      {{0.055f, -0.05f, -0.17f}, {0.07f, -0.028f, -0.2f}, {0.07f, -0.006f, -0.21f}},
                                      FinBeat(2.2f, 30, 10));
     FinDesign pelvic;
-    pelvic.part = FinPart::Pelvic;
+    pelvic.kind = FinKind::Pelvic;
     pelvic.paired = true;
     pelvic.base = [b](float a) { return SidePoint(b, 0.38f + 0.05f * a, -0.8f, 0.3f); };
     pelvic.tip = SmoothPath({{0.03f, -0.125f, -0.3f}, {0.03f, -0.12f, -0.31f}});
@@ -344,24 +342,23 @@ FishDesign TailSpotTetra()
         // The black spot on the tail's root.
         const double ds = (s - 0.94) / 0.055, dv = (v - 0.5) / 0.2;
         c = Mix(c, Rgb(0x0C0C0C), 1 - SmoothStep(0.55, 1.0, std::sqrt(ds * ds + dv * dv)));
-        c = Mix(c, Rgb(0x2A2418), (1 - SmoothStep(0.02, 0.05, s)) * (1 - SmoothStep(0.0, 0.04, std::fabs(v - 0.55))));
         c.a = 1;
         return c;
     };
     d.paintEye = EyePainter(Rgb(0xC8B070), Rgb(0xB02A20), 0.8);
-    d.paintFin = [](FinPart part, double a, double b) {
+    d.paintFin = [](FinKind kind, double a, double b) {
         const double rays = FinRays(a, 10, 0.3);
         D3DXCOLOR c = Mix(Rgb(0xE6DC9A), Rgb(0xB8AC70), rays * 0.5);
-        double alpha = MembraneAlpha(a, b, 0.42, 0.2, rays, int(part) + 30);
-        if (part == FinPart::Caudal) {
+        double alpha = MembraneAlpha(a, b, 0.42, 0.2, rays, int(kind) + 30);
+        if (kind == FinKind::Caudal) {
             // The spot runs on into the middle of the tail's root.
             const double spot = (1 - SmoothStep(0.15, 0.3, b)) * (1 - SmoothStep(0.2, 0.36, std::fabs(a - 0.5)));
             c = Mix(c, Rgb(0x0C0C0C), spot);
             alpha = std::max(alpha, 0.9 * spot);
         }
-        if (part == FinPart::Dorsal || part == FinPart::Anal)
+        if (kind == FinKind::Dorsal || kind == FinKind::Anal)
             c = Mix(c, Rgb(0xFFFFF0), 0.6 * SmoothStep(0.7, 0.95, b));
-        if (part == FinPart::Pectoral || part == FinPart::Pelvic)
+        if (kind == FinKind::Pectoral || kind == FinKind::Pelvic)
             alpha *= 0.45;
         return WithAlpha(c, alpha);
     };
@@ -396,16 +393,16 @@ FishDesign Veiltail()
                        {1, 0}});
     b.centre = Profile({{0, 0.02f}, {0.2f, 0}, {1, 0}});
     d.eye = {0.12f, 0.28f, 0.033f, 0.55f, {}};
-    d.mouth = {0.05f, 16, 0.9f};
+    d.mouth = {0.05f, 20, 0.9f};
     const float z = -b.length;
-    FinDesign dorsal = MedianFin(FinPart::Dorsal, b, 0.5f, 0.9f,
+    FinDesign dorsal = MedianFin(FinKind::Dorsal, b, 0.5f, 0.9f,
                                  {{0, 0.16f, -0.32f}, {0, 0.3f, -0.45f}, {0, 0.36f, -0.66f}, {0, 0.24f, -0.78f},
                                   {0, 0.1f, -0.62f}},
                                  8, 5);
     dorsal.sag = [](float a, float t) { return D3DXVECTOR3(0, -0.06f * t * t * a, -0.04f * t * t); };
     dorsal.wave = FinRipple(2, 1, 1, 0.025f, 2.2f, 1.5f);
     dorsal.waveName = "dofin";
-    FinDesign anal = MedianFin(FinPart::Anal, b, 0.3f, 0.94f,
+    FinDesign anal = MedianFin(FinKind::Anal, b, 0.3f, 0.94f,
                                {{0, -0.2f, -0.2f}, {0, -0.38f, -0.36f}, {0, -0.48f, -0.6f}, {0, -0.44f, -0.84f},
                                 {0, -0.1f, -0.64f}},
                                12, 5);
@@ -424,7 +421,7 @@ FishDesign Veiltail()
                                      {{0.075f, -0.05f, -0.2f}, {0.095f, -0.015f, -0.24f}, {0.09f, 0.015f, -0.25f}},
                                      FinBeat(1.6f, 30, 12));
     FinDesign pelvic;
-    pelvic.part = FinPart::Pelvic;
+    pelvic.kind = FinKind::Pelvic;
     pelvic.paired = true;
     pelvic.base = [b](float a) { return SidePoint(b, 0.25f + 0.04f * a, -0.8f, 0.3f); };
     pelvic.tip = SmoothPath({{0.05f, -0.3f, -0.32f}, {0.05f, -0.3f, -0.36f}});
@@ -439,20 +436,19 @@ FishDesign Veiltail()
         c = Mix(c, Rgb(0x8A2606), 0.5 * (1 - SmoothStep(0.0, 0.18, v)));
         c = Mix(c, Rgb(0xFFD8B0), 0.55 * SmoothStep(0.65, 0.95, v));
         const CellSample scales = TileCells(s * 2, v, 22, 41);
-        c *= float(0.9 + 0.14 * SmoothStep(0.1, 0.6, scales.second - scales.nearest));
-        c = Mix(c, Rgb(0x3A1008), (1 - SmoothStep(0.02, 0.05, s)) * (1 - SmoothStep(0.0, 0.04, std::fabs(v - 0.48))));
+        c *= float(0.94 + 0.07 * SmoothStep(0.1, 0.6, scales.second - scales.nearest));
         c.a = 1;
         return c;
     };
     d.paintEye = EyePainter(Rgb(0x503018), Rgb(0x7A2A10), 0.86);
-    d.paintFin = [](FinPart part, double a, double b) {
+    d.paintFin = [](FinKind kind, double a, double b) {
         // Deep orange at the root, fading through peach to white toward the edge.
-        const double rays = FinRays(a, part == FinPart::Caudal ? 22 : 16, 0.35);
+        const double rays = FinRays(a, kind == FinKind::Caudal ? 22 : 16, 0.35);
         D3DXCOLOR c = Ramp({{0, Rgb(0xD0420E)}, {0.3, Rgb(0xF0702A)}, {0.62, Rgb(0xFFC8A0)}, {0.85, Rgb(0xFFFFFF)}}, b);
         c = Mix(c, c * 0.75f, rays * 0.5 * (1 - SmoothStep(0.6, 0.9, b)));
         c.a = 1;
-        double alpha = MembraneAlpha(a, b, 0.85, 0.55, rays, int(part) + 40);
-        if (part == FinPart::Pectoral)
+        double alpha = MembraneAlpha(a, b, 0.85, 0.55, rays, int(kind) + 40);
+        if (kind == FinKind::Pectoral)
             alpha *= 0.5;
         return WithAlpha(c, alpha);
     };
@@ -485,13 +481,15 @@ FishDesign Puffer()
                        {0.84f, 0.075f}, {0.94f, 0.042f}, {1, 0}});
     b.centre = Profile({{0, -0.03f}, {0.3f, 0}, {1, 0.02f}});
     b.squareness = 0.1f;
-    d.eye = {0.2f, 0.4f, 0.07f, 0.6f, {}};
+    d.bodyWidth = 512;
+    d.bodyHeight = 256;
+    d.eye = {0.2f, 0.4f, 0.07f, 0.5f, {}};
     d.eye.turning.largestYaw = 0.35f;
     d.mouth = {0.04f, 18, 0.7f};
     const float z = -b.length;
-    FinDesign dorsal = MedianFin(FinPart::Dorsal, b, 0.72f, 0.86f,
+    FinDesign dorsal = MedianFin(FinKind::Dorsal, b, 0.72f, 0.86f,
                                  {{0, 0.21f, -0.6f}, {0, 0.25f, -0.69f}, {0, 0.14f, -0.73f}}, 4, 3);
-    FinDesign anal = MedianFin(FinPart::Anal, b, 0.72f, 0.86f,
+    FinDesign anal = MedianFin(FinKind::Anal, b, 0.72f, 0.86f,
                                {{0, -0.21f, -0.6f}, {0, -0.25f, -0.69f}, {0, -0.13f, -0.73f}}, 4, 3);
     // A small round fan.
     FinDesign tail = TailFin(b, -0.045f, 0.055f,
@@ -511,16 +509,16 @@ FishDesign Puffer()
         const double upper = 1 - SmoothStep(0.55, 0.68, v);
         const double spots = std::max(Spots(s * 2, v, 14, 0.3, 0.75, 52), 0.8 * Spots(s * 2, v, 26, 0.24, 0.5, 53));
         c = Mix(c, Rgb(0x2A1E0E), spots * upper * SmoothStep(0.06, 0.14, s));
-        // A dark beak at the snout, the mouth's line.
+        // A dark beak at the snout.
         c = Mix(c, Rgb(0x4A3A20), 0.6 * (1 - SmoothStep(0.02, 0.06, s)));
         c.a = 1;
         return c;
     };
     d.paintEye = EyePainter(Rgb(0x3A8A50), Rgb(0xC8A020), 0.82);
-    d.paintFin = [](FinPart part, double a, double b) {
+    d.paintFin = [](FinKind kind, double a, double b) {
         const double rays = FinRays(a, 10, 0.3);
         D3DXCOLOR c = Mix(Rgb(0xF0D860), Rgb(0xC8A830), rays * 0.5);
-        const double alpha = MembraneAlpha(a, b, part == FinPart::Pectoral ? 0.35 : 0.6, 0.25, rays, int(part) + 50);
+        const double alpha = MembraneAlpha(a, b, kind == FinKind::Pectoral ? 0.35 : 0.6, 0.25, rays, int(kind) + 50);
         return WithAlpha(c, alpha);
     };
 
@@ -558,13 +556,13 @@ FishDesign RibbonEel()
     d.mouth = {0.03f, 14, 0.8f};
     const float L = b.length;
     // The ribbon along the back and the one under the rear, running into a small rounded tail.
-    FinDesign dorsal = MedianFin(FinPart::Dorsal, b, 0.36f, 0.985f,
+    FinDesign dorsal = MedianFin(FinKind::Dorsal, b, 0.36f, 0.985f,
                                  {{0, 0.085f, -0.38f * L}, {0, 0.11f, -0.6f * L}, {0, 0.1f, -0.85f * L},
                                   {0, 0.06f, -1.0f * L}},
                                  24, 2);
     dorsal.wave = FinRipple(2, 1, 1, 0.03f, 5.0f, 7.0f);
     dorsal.waveName = "dofin";
-    FinDesign anal = MedianFin(FinPart::Anal, b, 0.55f, 0.985f,
+    FinDesign anal = MedianFin(FinKind::Anal, b, 0.55f, 0.985f,
                                {{0, -0.08f, -0.56f * L}, {0, -0.1f, -0.75f * L}, {0, -0.09f, -0.9f * L},
                                 {0, -0.055f, -1.0f * L}},
                                16, 2);
@@ -591,11 +589,11 @@ FishDesign RibbonEel()
         return c;
     };
     d.paintEye = EyePainter(Rgb(0xB89A50), Rgb(0x3A3A18), 0.8);
-    d.paintFin = [](FinPart part, double a, double b) {
-        const double rays = FinRays(a, part == FinPart::Caudal ? 8 : 48, 0.35);
+    d.paintFin = [](FinKind kind, double a, double b) {
+        const double rays = FinRays(a, kind == FinKind::Caudal ? 8 : 48, 0.35);
         D3DXCOLOR c = Mix(Rgb(0x6E7838), Rgb(0x46501E), rays * 0.5);
         c = Mix(c, Rgb(0xD8D090), 0.6 * SmoothStep(0.6, 0.95, b));
-        return WithAlpha(c, MembraneAlpha(a, b, 0.85, 0.45, rays, int(part) + 60));
+        return WithAlpha(c, MembraneAlpha(a, b, 0.85, 0.45, rays, int(kind) + 60));
     };
 
     FishAttributeBlock& at = d.attributes;

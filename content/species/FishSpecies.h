@@ -4,7 +4,7 @@
 //   10202 a sunset veiltail: long-finned, a veil tail, deep orange to white;
 //   10301 a spotted puffer: round body, small fins, big eyes, yellow with dark spots;
 //   10404 a tail-spot tetra (schooling): small, silver-green, a black spot at the tail;
-//   10501 an olive ribbon eel: long, more spine pieces, a ribbon fin along the back, pale mottling.
+//   10501 an olive ribbon eel: long, bending in more places, a ribbon fin along the back, pale mottling.
 #pragma once
 
 #include "content/species/FishDesign.h"

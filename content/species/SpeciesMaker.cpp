@@ -53,7 +53,7 @@ int main(int argc, char** argv)
         species.push_back(BuildTidewren(design));
         if (!species.back())
             return Fail(design.name + ": the model cannot be built");
-        if (!WritePool(TidewrenPoolSets(design), fish + "/" + PoolFileName(design.kind), error))
+        if (!WritePool(species.back()->pool, fish + "/" + PoolFileName(design.kind), error))
             return Fail(design.name + ": " + error);
     }
     {
@@ -93,7 +93,7 @@ int main(int argc, char** argv)
             const std::vector<PoseAt> poses = s->kind == 1
                 ? std::vector<PoseAt>{{"M1", 0}, {"B0", 1.4}, {"B0", 3.5}, {"F1", 1.0}, {"F1", 3.0}, {"B1", 1.0}, {"C1", 0.5}, {"D1", 0.3}}
                 : std::vector<PoseAt>{{"M1", 0}, {"M1", 1.0}, {"A1", 0.8}, {"N1", 0.8}, {"C1", 0.55}, {"D1", 0.3}, {"I1", 0.4}};
-            const Image row = RenderPoseRow(studio, *s, fish + "/" + PoolFileName(s->kind), poses, kViewWidth, kViewHeight, error);
+            const Image row = RenderPoseRow(studio, *s, poses, kViewWidth, kViewHeight, error);
             std::unique_ptr<Blob> rowBmp(WriteBmp(row));
             const std::string rowPath = std::string(argv[2]) + "/TW" + std::to_string(s->id) + "Poses.bmp";
             if (row.Empty() || !rowBmp || !WriteWholeFile(rowPath, rowBmp->data, rowBmp->size))

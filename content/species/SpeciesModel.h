@@ -4,6 +4,7 @@
 #pragma once
 
 #include "aquarium/FishAttributes.h"
+#include "content/common/AnimationSetWriter.h"
 #include "content/common/SpeciesWriter.h"
 #include "models/ModelWriter.h"
 #include "models/PointSetList.h"
@@ -20,6 +21,7 @@ struct SpeciesModel {
     ModelNode root;
     std::unique_ptr<PointSetList> pointSets;  // the root's; root.pointSets points here
     std::unique_ptr<SkinData> skin;           // tidewrens only; root.skin points here
+    std::vector<AnimationSetKeys> pool;       // tidewrens only: the sets of their kind's pool
     std::vector<SpeciesTexture> textures;
     FishAttributeBlock attributes = {};
 

@@ -3,9 +3,10 @@
 #include "aquarium/AquariumLighting.h"
 #include "aquarium/BodySpine.h"
 #include "aquarium/Fish.h"
+#include "aquarium/Tidewren.h"
 #include "aquarium/SceneObject.h"
 #include "content/common/ArchiveBuilder.h"
-#include "content/species/SpeciesParts.h"
+#include "content/species/CreatureMesh.h"
 #include "content/species/TidewrenModel.h"
 #include "core/Blob.h"
 #include "core/PackFile.h"
@@ -14,6 +15,7 @@
 #include "models/MeshCache.h"
 #include "models/ANAnimSet.h"
 #include "models/ANAnimSetList.h"
+#include "models/ANController.h"
 #include "models/MeshFrame.h"
 #include "platform/d3d9/test_hooks.h"
 #include "render/DXDeviceList.h"
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 struct SpeciesStudio::State {
     int width = 0, height = 0;
@@ -33,7 +36,9 @@ struct SpeciesStudio::State {
     PathString savedBase;
     UserSettings settings;
     AquariumLighting lighting;
-    EffectFile modelEffect, fishEffect;
+    EffectFile fishEffect, tidewrenEffect;
+    // The pools read back from the tidewrens' sets, by species.
+    std::map<int, std::unique_ptr<ANAnimSetList>> pools;
     bool started = false;
 };
 
@@ -43,8 +48,9 @@ SpeciesStudio::~SpeciesStudio()
 {
     State& s = *m_state;
     if (s.started) {
-        s.modelEffect.Release();
+        s.pools.clear();
         s.fishEffect.Release();
+        s.tidewrenEffect.Release();
         s.lighting.InvalidateDeviceObjects();
         s.lighting.DeleteDeviceObjects();
         g_SharedEffect.Release();
@@ -106,8 +112,8 @@ bool SpeciesStudio::Start(const std::string& programFolder, int width, int heigh
         return false;
     }
     s.started = true;
-    if (!LoadModelEffect(s.modelEffect, "ANModel", false, 0) || !LoadModelEffect(s.fishEffect, "ANFish", false, 0)) {
-        error = "the model and fish effects do not load";
+    if (!LoadModelEffect(s.fishEffect, "ANFish", false, 0) || !LoadModelEffect(s.tidewrenEffect, "TWren", false, 0)) {
+        error = "the fish and tidewren effects do not load";
         return false;
     }
     // The settings' defaults give the first light preset.
@@ -155,6 +161,35 @@ std::unique_ptr<SceneObject> SwumFish(const SpeciesModel& species, MeshFrame* mo
     return swim(start);
 }
 
+// The tidewren's pool as the creature manager reads it: each set written as its entry and read back.
+std::unique_ptr<ANAnimSetList> PoolOf(const SpeciesModel& species)
+{
+    auto pool = std::make_unique<ANAnimSetList>();
+    for (const AnimationSetKeys& keys : species.pool) {
+        std::unique_ptr<Blob> bytes(WriteAnimationSet(keys));
+        auto set = std::make_unique<ANAnimSet>();
+        if (bytes && set->ReadFromBlob((keys.name + ".ami").c_str(), DataStream::kMemory, bytes.get()))
+            pool->Add(set.release());
+    }
+    return pool;
+}
+
+// The tidewren rigged with its pool, placed, and posed by the set (its pool's first when none is
+// named) at the time; null when the pool has no such set.
+std::unique_ptr<Tidewren> PosedTidewren(const SpeciesModel& species, MeshFrame* model, FishAttributes& attributes,
+                                        ANAnimSetList& pool, const PlacedSpecies& place)
+{
+    auto tidewren = std::make_unique<Tidewren>(species.id, model, &attributes);
+    tidewren->SetupRig(species.kind, &pool);
+    tidewren->Reset(&place.world);
+    const ANAnimSet* set = place.set ? pool.FindByName(place.set) : (pool.sets.count ? pool.sets[0] : nullptr);
+    if (!set || !tidewren->controller || !tidewren->controller->Play(set->set, 0))
+        return nullptr;
+    tidewren->SkinnedBody::Update(place.seconds);
+    tidewren->UpdateDerived();
+    return tidewren;
+}
+
 }  // namespace
 
 Image SpeciesStudio::Draw(const std::vector<PlacedSpecies>& placed, const StudioView& view, std::string& error)
@@ -164,12 +199,7 @@ Image SpeciesStudio::Draw(const std::vector<PlacedSpecies>& placed, const Studio
     std::vector<std::unique_ptr<FishAttributes>> attributes;
     for (const PlacedSpecies& p : placed) {
         ArchiveBuilder builder;
-        ModelNode posed = p.species->root;
-        if (p.vertices)
-            posed.vertices = *p.vertices;
-        SpeciesFiles files = p.species->Files(Image());
-        files.model = &posed;
-        if (!BuildSpeciesArchive(files, builder, error))
+        if (!BuildSpeciesArchive(p.species->Files(Image()), builder, error))
             return Image();
         std::unique_ptr<Blob> bytes(builder.ToMemory());
         PackFile archive(bytes.get());
@@ -179,15 +209,23 @@ Image SpeciesStudio::Draw(const std::vector<PlacedSpecies>& placed, const Studio
             error = p.species->name + ": the model does not load from its archive";
             return Image();
         }
-        if (model->skin) {
-            objects.push_back(std::make_unique<SceneObject>(model, &p.world, false));
-            objects.back()->SetEffect(&s.modelEffect);
-            continue;
-        }
         attributes.push_back(std::make_unique<FishAttributes>(p.species->id));
         attributes.back()->Load(&archive);
-        objects.push_back(SwumFish(*p.species, model, *attributes.back(), p.world, p.swimSeconds));
-        objects.back()->SetEffect(&s.fishEffect);
+        if (!model->skin) {
+            objects.push_back(SwumFish(*p.species, model, *attributes.back(), p.world, p.seconds));
+            objects.back()->SetEffect(&s.fishEffect);
+            continue;
+        }
+        std::unique_ptr<ANAnimSetList>& pool = s.pools[p.species->id];
+        if (!pool)
+            pool = PoolOf(*p.species);
+        std::unique_ptr<Tidewren> tidewren = PosedTidewren(*p.species, model, *attributes.back(), *pool, p);
+        if (!tidewren) {
+            error = p.species->name + ": the pool has no set " + (p.set ? p.set : "");
+            return Image();
+        }
+        tidewren->SetEffect(&s.tidewrenEffect);
+        objects.push_back(std::move(tidewren));
     }
 
     D3DXMATRIX viewMatrix, orientation, projection;
@@ -255,7 +293,7 @@ Image RenderSpeciesRow(SpeciesStudio& studio, const std::vector<const SpeciesMod
         world._42 = -turned.y;
         world._43 = -turned.z;
         x += widths[i];
-        placed.push_back({species[i], world, nullptr, species[i]->kind ? 0.f : 1.3f});
+        placed.push_back({species[i], world, 1.3f});
     }
     const float fov = 0.5f, t = std::tan(fov / 2);
     const float distance = 1.04f * std::max(tallest / 2 / t, across / 2 / (t * float(width) / float(height)));
@@ -274,7 +312,7 @@ Image RenderSwimStrip(SpeciesStudio& studio, const SpeciesModel& species, const 
         D3DXMATRIX world;
         D3DXMatrixIdentity(&world);
         world._41 = (float(i) - 0.5f * float(seconds.size() - 1)) * spacing;
-        placed.push_back({&species, world, nullptr, seconds[i]});
+        placed.push_back({&species, world, seconds[i]});
     }
     const float fov = 0.5f, t = std::tan(fov / 2);
     const float across = spacing * float(seconds.size());
@@ -318,88 +356,24 @@ Image RenderSpeciesView(SpeciesStudio& studio, const SpeciesModel& species, int 
     for (int i = 0; i < 40; ++i)
         (fits(0.5f * (near + far)) ? far : near) = 0.5f * (near + far);
     const StudioView view{D3DXVECTOR3(0, 0.12f * far, -far), D3DXVECTOR3(0, 0, 0), fov};
-    return studio.Draw({{&species, world, nullptr, 1.3f}}, view, error);
+    return studio.Draw({{&species, world, 1.3f}}, view, error);
 }
 
-std::vector<D3DXMATRIX> PosedBones(const ANAnimSet& set, double seconds)
+Image RenderPoseRow(SpeciesStudio& studio, const SpeciesModel& species, const std::vector<PoseAt>& poses, int width,
+                    int height, std::string& error)
 {
-    std::vector<D3DXMATRIX> combined(kTidewrenBones);
-    ID3DXKeyframedAnimationSet* keys = set.set;
-    const double at = keys->GetPeriodicPosition(seconds);
-    for (int b = 0; b < kTidewrenBones; ++b) {
-        UINT animation = 0;
-        D3DXMATRIX local;
-        D3DXMatrixIdentity(&local);
-        if (SUCCEEDED(keys->GetAnimationIndexByName(b == 0 ? "Scene_Root" : kTidewrenFrameNames[b - 1], &animation))) {
-            D3DXVECTOR3 scale, move;
-            D3DXQUATERNION turn;
-            keys->GetSRT(at, animation, &scale, &turn, &move);
-            // Scaling, then the turn, then the move, as the controller samples an output.
-            D3DXMATRIX s, r, t;
-            D3DXMatrixScaling(&s, scale.x, scale.y, scale.z);
-            D3DXMatrixRotationQuaternion(&r, &turn);
-            D3DXMatrixTranslation(&t, move.x, move.y, move.z);
-            local = s * r * t;
-        }
-        combined[size_t(b)] = b == 0 ? local : local * combined[size_t(TidewrenParentBone(b - 1))];
-    }
-    return combined;
-}
-
-std::vector<uint8_t> PoseTidewren(const SpeciesModel& species, const ANAnimSet& set, double seconds)
-{
-    const std::vector<D3DXMATRIX> bones = PosedBones(set, seconds);
-    std::vector<uint8_t> out = species.root.vertices;
-    auto* v = reinterpret_cast<CreatureVertex*>(out.data());
-    const size_t count = out.size() / sizeof(CreatureVertex);
-    std::vector<D3DXMATRIX> palette(kTidewrenBones);
-    for (int b = 0; b < kTidewrenBones; ++b)
-        palette[size_t(b)] = species.skin->offsetMatrices[uint32_t(b)] * bones[size_t(b)];
-    for (size_t i = 0; i < count; ++i) {
-        const D3DXMATRIX& a = palette[v[i].bones[0]];
-        const D3DXMATRIX& b = palette[v[i].bones[1]];
-        D3DXVECTOR3 pa, pb, na, nb;
-        D3DXVec3TransformCoord(&pa, &v[i].position, &a);
-        D3DXVec3TransformCoord(&pb, &v[i].position, &b);
-        D3DXVec3TransformNormal(&na, &v[i].normal, &a);
-        D3DXVec3TransformNormal(&nb, &v[i].normal, &b);
-        v[i].position = pa * v[i].weight + pb * (1 - v[i].weight);
-        D3DXVECTOR3 n = na * v[i].weight + nb * (1 - v[i].weight);
-        D3DXVec3Normalize(&v[i].normal, &n);
-    }
-    return out;
-}
-
-Image RenderPoseRow(SpeciesStudio& studio, const SpeciesModel& species, const std::string& poolPath,
-                    const std::vector<PoseAt>& poses, int width, int height, std::string& error)
-{
-    PackFile archive;
-    ANAnimSetList pool;
-    if (!archive.Open(poolPath.c_str(), PackFile::File, nullptr, true) || pool.LoadArchive(&archive, true) == 0) {
-        error = "the pool " + poolPath + " does not load";
-        return Image();
-    }
-    std::vector<std::vector<uint8_t>> posed;
-    for (const PoseAt& pose : poses) {
-        const ANAnimSet* set = pool.FindByName(pose.set.c_str());
-        if (!set) {
-            error = "the pool has no set " + pose.set;
-            return Image();
-        }
-        posed.push_back(PoseTidewren(species, *set, pose.seconds));
-    }
     const AxisBox& box = species.root.box;
     const D3DXVECTOR3 size = box.max - box.min;
     const float spacing = std::max(size.z, size.x) * 1.25f;
     std::vector<PlacedSpecies> placed;
-    for (size_t i = 0; i < posed.size(); ++i) {
+    for (size_t i = 0; i < poses.size(); ++i) {
         D3DXMATRIX world;
         D3DXMatrixRotationY(&world, -1.45f);
-        world._41 = (float(i) - 0.5f * float(posed.size() - 1)) * spacing;
+        world._41 = (float(i) - 0.5f * float(poses.size() - 1)) * spacing;
         world._42 = -(box.min.y + box.max.y) * 0.5f;
-        placed.push_back({&species, world, &posed[i]});
+        placed.push_back({&species, world, float(poses[i].seconds), poses[i].set.c_str()});
     }
-    const float fov = 0.5f, across = spacing * float(posed.size());
+    const float fov = 0.5f, across = spacing * float(poses.size());
     const float distance = 1.05f * std::max(size.y / 2 / std::tan(fov / 2), across / 2 / (std::tan(fov / 2) * float(width) / float(height)));
     return studio.Draw(placed, {D3DXVECTOR3(0, 0, -distance), D3DXVECTOR3(0, 0, 0), fov}, error);
 }

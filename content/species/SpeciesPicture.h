@@ -1,7 +1,7 @@
 // Species drawn on the headless device as the aquarium lights them, over the first light preset's
 // background gradient: each model loaded through the mesh cache from its own written archive (so what
-// is drawn is what the program reads), a fish swimming as its own class swims it and drawn through the
-// fish effect, a tidewren posed on the processor and drawn through the model effect.
+// is drawn is what the program reads) and drawn by its own creature class: a fish swimming and bent by
+// its spine through the fish effect, a tidewren posed by a set of its pool through the tidewren effect.
 #pragma once
 
 #include "content/common/Image.h"
@@ -11,14 +11,13 @@
 #include <string>
 #include <vector>
 
-class ANAnimSet;
-
 struct PlacedSpecies {
     const SpeciesModel* species;
     D3DXMATRIX world;
-    const std::vector<uint8_t>* vertices = nullptr;  // in place of the model's own (a posed copy)
-    // A fish swims for this long before it is drawn, ending where the world matrix places it.
-    float swimSeconds = 0;
+    // A fish swims for this long before it is drawn, ending where the world matrix places it; a
+    // tidewren plays its pool's first set (or the set named) for this long.
+    float seconds = 0;
+    const char* set = nullptr;
 };
 
 struct StudioView {
@@ -53,16 +52,10 @@ Image RenderSwimStrip(SpeciesStudio& studio, const SpeciesModel& species, const 
                       int height, std::string& error);
 // A side view of one species, three quarters from the front, filling a picture of the given size.
 Image RenderSpeciesView(SpeciesStudio& studio, const SpeciesModel& species, int width, int height, std::string& error);
-// A tidewren's vertices posed as the set poses its skeleton at the time (seconds), skinned by their
-// weights: the frames' keys combined from the root as the skinned body combines its frame tree.
-std::vector<uint8_t> PoseTidewren(const SpeciesModel& species, const ANAnimSet& set, double seconds);
-// The model-space matrices of the skeleton's bones ("Scene_Root", then "B01".."T04") at that time.
-std::vector<D3DXMATRIX> PosedBones(const ANAnimSet& set, double seconds);
-
 // A row of poses of one tidewren, each a set of its pool at a time, side by side from the left.
 struct PoseAt {
     std::string set;
     double seconds;
 };
-Image RenderPoseRow(SpeciesStudio& studio, const SpeciesModel& species, const std::string& poolPath,
-                    const std::vector<PoseAt>& poses, int width, int height, std::string& error);
+Image RenderPoseRow(SpeciesStudio& studio, const SpeciesModel& species, const std::vector<PoseAt>& poses, int width,
+                    int height, std::string& error);

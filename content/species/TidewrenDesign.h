@@ -53,6 +53,6 @@ struct TidewrenDesign {
     int bodyWidth = 128, bodyHeight = 256, finSlotWidth = 64, finHeight = 128;
     std::function<D3DXCOLOR(double u, double v)> paintBody, paintSnout;
     std::function<D3DXCOLOR(double u, double v)> paintEye;
-    std::function<D3DXCOLOR(FinPart part, double a, double b)> paintFin;
+    std::function<D3DXCOLOR(FinKind kind, double a, double b)> paintFin;
     FishAttributeBlock attributes = {};
 };

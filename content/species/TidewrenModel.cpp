@@ -1,8 +1,9 @@
 #include "content/species/TidewrenModel.h"
 
 #include "content/common/MeshShapes.h"
+#include "content/species/AnimationPools.h"
 #include "content/common/Shaping.h"
-#include "content/species/SpeciesParts.h"
+#include "content/species/CreatureMesh.h"
 #include "content/species/SpeciesShapes.h"
 
 #include <algorithm>
@@ -19,8 +20,8 @@ namespace {
 constexpr float kPi = std::numbers::pi_v<float>;
 
 // The body texture: the body's tube on the left, the snout's and the eye's pictures in a column on the
-// right.
-constexpr TextureRegion kBodyRegion{0, 0, 0.74f, 1}, kSnoutRegion{0.78f, 0, 1, 0.6f};
+// right, inside margins that repeat their edges (the texture wraps, and filtering reaches across).
+constexpr TextureRegion kBodyRegion{0.02f, 0.015f, 0.72f, 0.985f}, kSnoutRegion{0.8f, 0.015f, 0.98f, 0.6f};
 
 // The bones along the body, from the snout's tip to the tail's: the joints in order and the bone that
 // carries each stretch between two of them.
@@ -108,7 +109,7 @@ void AddTube(MeshBuilder& mesh, const TubeDesign& tube, const TextureRegion& reg
     }
     const auto path = SmoothPath(tube.path);
     const auto width = Profile(across), depth = Profile(deep);
-    LoftSpec spec;
+    LoftShape spec;
     for (int i = 0; i <= tube.stations; ++i) {
         const float t = float(i) / float(tube.stations);
         spec.path.push_back(path(t));
@@ -229,6 +230,7 @@ std::unique_ptr<SpeciesModel> BuildTidewren(const TidewrenDesign& design)
     model->kind = design.kind;
     model->name = design.name;
     model->attributes = design.attributes;
+    model->pool = TidewrenPoolSets(design);
     const float eyeV1 = kSnoutRegion.v1 + 0.02f + (1 - kSnoutRegion.u0) * float(design.bodyWidth) / float(design.bodyHeight);
     const TextureRegion eyeRegion{kSnoutRegion.u0, kSnoutRegion.v1 + 0.02f, 1, std::min(eyeV1, 1.f)};
 
@@ -277,7 +279,7 @@ std::unique_ptr<SpeciesModel> BuildTidewren(const TidewrenDesign& design)
         return nullptr;
     root.skin = model->skin.get();
 
-    PartSets parts(*model, mesh);
+    MovingSets moving(*model, mesh);
     // The mouth flares open round the snout's axis and reaches a little forward.
     const D3DXVECTOR3 tip = design.snout.path.back(), axisPoint = design.snout.path[design.snout.path.size() - 2];
     D3DXVECTOR3 axis = tip - axisPoint;
@@ -285,21 +287,21 @@ std::unique_ptr<SpeciesModel> BuildTidewren(const TidewrenDesign& design)
     MorphParams open;
     open.flags = MorphParams::kEase;
     open.sequenceTime = 0.4f;
-    parts.Mouth(mouth,
+    moving.Mouth(mouth,
                 [tip, axis](const D3DXVECTOR3& p) {
                     const D3DXVECTOR3 d = p - tip;
                     const D3DXVECTOR3 along = axis * D3DXVec3Dot(&d, &axis);
                     return tip + along + (d - along) * 1.45f + axis * 0.008f;
                 },
                 open);
-    parts.Eyes(eyes, design.gaze);
+    moving.Eyes(eyes, design.gaze);
     for (size_t f = 0; f < design.fins.size(); ++f) {
         if (design.fins[f].beat)
-            parts.PectoralBeat(design.fins[f], fins[f], D3DXVECTOR3(0, 0, 0));
+            moving.PectoralBeat(design.fins[f], fins[f], D3DXVECTOR3(0, 0, 0));
         if (design.fins[f].wave) {
             std::vector<uint32_t> all = fins[f].right;
             all.insert(all.end(), fins[f].left.begin(), fins[f].left.end());
-            parts.Ripple(design.fins[f].waveName, all, *design.fins[f].wave);
+            moving.Ripple(design.fins[f].waveName, all, *design.fins[f].wave);
         }
     }
     AddCreatureTextures(*model, design.bodyWidth, design.bodyHeight,

@@ -3,7 +3,7 @@
 // bytes), the body subset (culled) and the fins subset (not culled), each drawn with its own bone
 // combination of all nine bones in bone order, and the skin block; under it the frames "B01".."B04" and
 // "T01".."T04", each at its joint. The point sets: "mo" (the snout's tip, flaring open), "ey" (the
-// eyes), "pel" and "per" (the pectoral fins) and the fins' ripples.
+// eyes), "pel" and "per" (the pectoral fins) and the fins' ripples; and the sets of its kind's pool.
 #pragma once
 
 #include "content/species/SpeciesModel.h"

@@ -69,7 +69,7 @@ TidewrenDesign OchreTidewren()
 
     // The dorsal fin on the back of the trunk flutters; the small fins behind the head beat fast.
     FinDesign dorsal;
-    dorsal.part = FinPart::Dorsal;
+    dorsal.kind = FinKind::Dorsal;
     dorsal.base = [at](float a) { return at(0.07f - 0.19f * a, -0.06f - 0.04f * a); };
     dorsal.tip = SmoothPath({at(0.085f, -0.14f), at(0.005f, -0.19f), at(-0.085f, -0.19f), at(-0.145f, -0.135f)});
     dorsal.columns = 8;
@@ -77,7 +77,7 @@ TidewrenDesign OchreTidewren()
     dorsal.wave = FinRipple(1, 2, -1, 0.012f, 28, 4);
     dorsal.waveName = "dofin";
     FinDesign pectoral;
-    pectoral.part = FinPart::Pectoral;
+    pectoral.kind = FinKind::Pectoral;
     pectoral.paired = true;
     const D3DXVECTOR3 right(1, 0, 0);
     pectoral.base = [at, right](float a) { return at(0.565f - 0.05f * a, -0.03f - 0.015f * a) + right * 0.032f; };
@@ -113,13 +113,13 @@ TidewrenDesign OchreTidewren()
         return c;
     };
     d.paintEye = EyePainter(Rgb(0xC89A3A), Rgb(0x3A2A10), 0.8);
-    d.paintFin = [](FinPart part, double a, double b) {
-        const double rays = FinRays(a, part == FinPart::Dorsal ? 18 : 8, 0.3);
+    d.paintFin = [](FinKind kind, double a, double b) {
+        const double rays = FinRays(a, kind == FinKind::Dorsal ? 18 : 8, 0.3);
         D3DXCOLOR c = Mix(Rgb(0xE8C070), Rgb(0xB08030), rays * 0.5);
         // A dark stripe near the dorsal fin's edge.
-        const double stripe = part == FinPart::Dorsal ? 1 - SmoothStep(0.04, 0.09, std::fabs(b - 0.72)) : 0;
+        const double stripe = kind == FinKind::Dorsal ? 1 - SmoothStep(0.04, 0.09, std::fabs(b - 0.72)) : 0;
         c = Mix(c, Rgb(0x3A2008), 0.7 * stripe);
-        return WithAlpha(c, std::max(MembraneAlpha(a, b, 0.55, 0.3, rays, 110 + int(part)), 0.7 * stripe));
+        return WithAlpha(c, std::max(MembraneAlpha(a, b, 0.55, 0.3, rays, 110 + int(kind)), 0.7 * stripe));
     };
 
     d.attributes.fNormalSpeed = 0.3f;
@@ -131,11 +131,11 @@ TidewrenDesign OchreTidewren()
 // A leafy flap: from a short root on the body at root (spread along the body by stalk), reaching
 // out along direction to a broad tip; a pair mirrored about the body's middle unless single. It
 // ripples in the water from its root.
-FinDesign Leaf(FinPart part, const D3DXVECTOR3& root, const D3DXVECTOR3& stalk, const D3DXVECTOR3& direction,
+FinDesign Leaf(FinKind kind, const D3DXVECTOR3& root, const D3DXVECTOR3& stalk, const D3DXVECTOR3& direction,
                float length, float width, bool single, const std::string& name)
 {
     FinDesign leaf;
-    leaf.part = part;
+    leaf.kind = kind;
     leaf.paired = !single;
     D3DXVECTOR3 d;
     D3DXVec3Normalize(&d, &direction);
@@ -199,7 +199,7 @@ TidewrenDesign LeafyTidewren()
     d.gaze.longestGaze = 2.5f;
 
     FinDesign dorsal;
-    dorsal.part = FinPart::Dorsal;
+    dorsal.kind = FinKind::Dorsal;
     dorsal.base = [at](float a) { return at(0.04f - 0.16f * a, -0.06f - 0.04f * a); };
     dorsal.tip = SmoothPath({at(0.05f, -0.11f), at(-0.02f, -0.145f), at(-0.1f, -0.15f), at(-0.14f, -0.12f)});
     dorsal.columns = 6;
@@ -207,7 +207,7 @@ TidewrenDesign LeafyTidewren()
     dorsal.wave = FinRipple(1, 2, -1, 0.01f, 24, 4);
     dorsal.waveName = "dofin";
     FinDesign pectoral;
-    pectoral.part = FinPart::Pectoral;
+    pectoral.kind = FinKind::Pectoral;
     pectoral.paired = true;
     const D3DXVECTOR3 right(1, 0, 0);
     pectoral.base = [at, right](float a) { return at(0.47f - 0.04f * a, -0.03f - 0.01f * a) + right * 0.024f; };
@@ -220,27 +220,27 @@ TidewrenDesign LeafyTidewren()
     // The leaves: up from the head and back, down from the chest and belly, out from the tail.
     const D3DXVECTOR3 along(0, 0, 0.03f), down(0, -0.03f, 0);
     struct LeafSpec {
-        FinPart part;
+        FinKind kind;
         float y, z;
         D3DXVECTOR3 direction;
         float length, width;
         bool single;
     } leaves[] = {
-        {FinPart::Caudal, 0.58f, -0.02f, {0.2f, 1, -0.5f}, 0.15f, 0.11f, true},
-        {FinPart::Anal, 0.45f, -0.07f, {0.5f, 1, -0.7f}, 0.2f, 0.15f, false},
-        {FinPart::Caudal, 0.22f, -0.07f, {0.5f, 1, -0.7f}, 0.28f, 0.19f, false},
-        {FinPart::Anal, 0.0f, -0.08f, {0.5f, 1, -0.9f}, 0.26f, 0.18f, false},
-        {FinPart::Pelvic, 0.15f, 0.07f, {0.5f, -1, 0.4f}, 0.24f, 0.16f, false},
-        {FinPart::Caudal, -0.06f, 0.04f, {0.5f, -1, 0.2f}, 0.22f, 0.15f, false},
-        {FinPart::Anal, -0.28f, -0.12f, {0.6f, -0.5f, -1}, 0.2f, 0.14f, false},
-        {FinPart::Pelvic, -0.46f, -0.14f, {0.6f, -0.3f, -1}, 0.18f, 0.12f, false},
-        {FinPart::Caudal, -0.62f, -0.11f, {0.6f, -0.2f, -1}, 0.15f, 0.1f, false},
-        {FinPart::Pelvic, 0.49f, 0.3f, {0.3f, -1, 0.2f}, 0.09f, 0.07f, false},
+        {FinKind::Caudal, 0.58f, -0.02f, {0.2f, 1, -0.5f}, 0.15f, 0.11f, true},
+        {FinKind::Anal, 0.45f, -0.07f, {0.5f, 1, -0.7f}, 0.2f, 0.15f, false},
+        {FinKind::Caudal, 0.22f, -0.07f, {0.5f, 1, -0.7f}, 0.28f, 0.19f, false},
+        {FinKind::Anal, 0.0f, -0.08f, {0.5f, 1, -0.9f}, 0.26f, 0.18f, false},
+        {FinKind::Pelvic, 0.15f, 0.07f, {0.5f, -1, 0.4f}, 0.24f, 0.16f, false},
+        {FinKind::Caudal, -0.06f, 0.04f, {0.5f, -1, 0.2f}, 0.22f, 0.15f, false},
+        {FinKind::Anal, -0.28f, -0.12f, {0.6f, -0.5f, -1}, 0.2f, 0.14f, false},
+        {FinKind::Pelvic, -0.46f, -0.14f, {0.6f, -0.3f, -1}, 0.18f, 0.12f, false},
+        {FinKind::Caudal, -0.62f, -0.11f, {0.6f, -0.2f, -1}, 0.15f, 0.1f, false},
+        {FinKind::Pelvic, 0.49f, 0.3f, {0.3f, -1, 0.2f}, 0.09f, 0.07f, false},
     };
     int n = 0;
     for (const LeafSpec& l : leaves) {
         const D3DXVECTOR3 root = at(l.y, l.z) + (l.single ? D3DXVECTOR3(0, 0, 0) : right * 0.015f);
-        d.fins.push_back(Leaf(l.part, root, l.direction.y > 0 ? along : down, l.direction, l.length, l.width, l.single,
+        d.fins.push_back(Leaf(l.kind, root, l.direction.y > 0 ? along : down, l.direction, l.length, l.width, l.single,
                               "leaf" + std::to_string(++n)));
     }
 
@@ -262,19 +262,19 @@ TidewrenDesign LeafyTidewren()
         return c;
     };
     d.paintEye = EyePainter(Rgb(0xB08A3A), Rgb(0x5A4A20), 0.8);
-    d.paintFin = [](FinPart part, double a, double b) {
-        if (part == FinPart::Dorsal || part == FinPart::Pectoral) {
-            const double rays = FinRays(a, part == FinPart::Dorsal ? 16 : 8, 0.3);
+    d.paintFin = [](FinKind kind, double a, double b) {
+        if (kind == FinKind::Dorsal || kind == FinKind::Pectoral) {
+            const double rays = FinRays(a, kind == FinKind::Dorsal ? 16 : 8, 0.3);
             const D3DXCOLOR c = Mix(Rgb(0xE0D8A8), Rgb(0xA09860), rays * 0.5);
-            return WithAlpha(c, MembraneAlpha(a, b, 0.45, 0.22, rays, 130 + int(part)));
+            return WithAlpha(c, MembraneAlpha(a, b, 0.45, 0.22, rays, 130 + int(kind)));
         }
         // A leaf: a stalk opening into lobes, veined, brown-green and paler at its edges.
-        const int kind = int(part);
-        const double lobes = 1 - 0.4 * std::fabs(std::sin(3.14159 * (2.5 + 0.5 * kind) * b));
+        const int slot = int(kind);
+        const double lobes = 1 - 0.4 * std::fabs(std::sin(3.14159 * (2.5 + 0.5 * slot) * b));
         const double half = b < 0.18 ? 0.1 + 0.4 * b : (0.18 + 0.3 * std::sin(3.14159 * std::min(b, 1.0))) * lobes + 0.08;
-        const double off = std::fabs(a - 0.5) + 0.03 * TileNoise(a, b, 8, 2, 0.5, 140 + kind);
+        const double off = std::fabs(a - 0.5) + 0.03 * TileNoise(a, b, 8, 2, 0.5, 140 + slot);
         const double inside = 1 - SmoothStep(half - 0.03, half, off);
-        D3DXCOLOR c = Mix(Rgb(0x7A9A2A), Rgb(0xB8A040), TileNoise(a, b, 4, 2, 0.5, 150 + kind) * 0.5 + 0.5);
+        D3DXCOLOR c = Mix(Rgb(0x7A9A2A), Rgb(0xB8A040), TileNoise(a, b, 4, 2, 0.5, 150 + slot) * 0.5 + 0.5);
         c = Mix(c, Rgb(0xE8E0A0), 0.6 * SmoothStep(half * 0.6, half, off));
         const double vein = (1 - SmoothStep(0.0, 0.02, std::fabs(a - 0.5))) +
                             0.6 * (1 - SmoothStep(0.0, 0.02, std::fabs(std::fmod(b * 5 + std::fabs(a - 0.5) * 3, 1.0) - 0.5) * 0.2));

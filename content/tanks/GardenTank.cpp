@@ -98,17 +98,17 @@ std::unique_ptr<TankDesign> MakeGardenTank()
                   {{0.5f, 0.35f, 0.45f}, 4.2f, 1.6f}};
     int index = 0;
     for (const auto& s : stones) {
-        RockSpec spec;
-        spec.name = kPrefix + "stone" + std::to_string(++index);
-        spec.shape.radii = s.radii;
-        spec.shape.amplitude = 0.1f;
-        spec.shape.frequency = 1.5f;
-        spec.shape.floor = -0.3f;
-        spec.shape.seed = 40 + index;
-        spec.look = river;
-        spec.look.seed = 40 + index;
-        spec.at = {s.x, 0, s.z};
-        AddRock(d, spec, sand);
+        PlacedRock placed;
+        placed.name = kPrefix + "stone" + std::to_string(++index);
+        placed.shape.radii = s.radii;
+        placed.shape.amplitude = 0.1f;
+        placed.shape.frequency = 1.5f;
+        placed.shape.floor = -0.3f;
+        placed.shape.seed = 40 + index;
+        placed.look = river;
+        placed.look.seed = 40 + index;
+        placed.at = {s.x, 0, s.z};
+        AddRock(d, placed, sand);
     }
 
     AddPictureFrame(d, kPrefix, {0.45f, 0, 1.65f}, -0.05f, 1.3f, sand);
@@ -147,7 +147,7 @@ std::unique_ptr<TankDesign> MakeGardenTank()
     };
     index = 0;
     for (const Clump& c : clumps) {
-        SeagrassSpec grass;
+        SeagrassClump grass;
         grass.name = kPrefix + (c.sword ? "sword" : "ribbon") + std::to_string(++index);
         grass.atlas = kPrefix + (c.sword ? "sword.dds" : "ribbon.dds");
         grass.look = c.sword ? sword : ribbon;

@@ -96,20 +96,20 @@ std::unique_ptr<TankDesign> MakeLagoonTank()
         {"t2rock4", {0.32f, 0.22f, 0.28f}, {-0.7f, 0, -1.1f}, 0.2f, 0.15f, 14},
     };
     for (const Rock& r : rocks) {
-        RockSpec spec;
-        spec.name = r.name;
-        spec.shape.radii = r.radii;
-        spec.shape.amplitude = r.amplitude;
-        spec.shape.frequency = 1.8f;
-        spec.shape.floor = -0.35f;
-        spec.shape.topSquash = 0.3f;
-        spec.shape.creases = 0.45f;
-        spec.shape.seed = r.seed;
-        spec.look = limestone;
-        spec.look.seed = r.seed;
-        spec.at = r.at;
-        spec.yaw = r.yaw;
-        AddRock(d, spec, sand);
+        PlacedRock placed;
+        placed.name = r.name;
+        placed.shape.radii = r.radii;
+        placed.shape.amplitude = r.amplitude;
+        placed.shape.frequency = 1.8f;
+        placed.shape.floor = -0.35f;
+        placed.shape.topSquash = 0.3f;
+        placed.shape.creases = 0.45f;
+        placed.shape.seed = r.seed;
+        placed.look = limestone;
+        placed.look.seed = r.seed;
+        placed.at = r.at;
+        placed.yaw = r.yaw;
+        AddRock(d, placed, sand);
     }
 
     AddPictureFrame(d, kPrefix, {-1.45f, 0, 1.55f}, 0.12f, 1.4f, sand);
@@ -133,7 +133,7 @@ std::unique_ptr<TankDesign> MakeLagoonTank()
     };
     int index = 0;
     for (const Clump& c : clumps) {
-        SeagrassSpec grass;
+        SeagrassClump grass;
         grass.name = kPrefix + "grass" + std::to_string(++index);
         grass.look = blades;
         grass.atlas = kPrefix + "grass.dds";

@@ -97,26 +97,26 @@ std::unique_ptr<TankDesign> MakeReefTank()
     };
     int index = 0;
     for (const Rock& r : rocks) {
-        RockSpec spec;
-        spec.name = kPrefix + "rock" + std::to_string(++index);
-        spec.shape.radii = r.radii;
-        spec.shape.amplitude = 0.3f;
-        spec.shape.frequency = 2.0f;
-        spec.shape.floor = -0.45f;
-        spec.shape.topSquash = 0.1f;
-        spec.shape.creases = 0.3f;
-        spec.shape.seed = 20 + index;
-        spec.look = reef;
-        spec.look.seed = 20 + index;
-        spec.at = {r.x, 0, r.z};
-        spec.yaw = r.yaw;
+        PlacedRock placed;
+        placed.name = kPrefix + "rock" + std::to_string(++index);
+        placed.shape.radii = r.radii;
+        placed.shape.amplitude = 0.3f;
+        placed.shape.frequency = 2.0f;
+        placed.shape.floor = -0.45f;
+        placed.shape.topSquash = 0.1f;
+        placed.shape.creases = 0.3f;
+        placed.shape.seed = 20 + index;
+        placed.look = reef;
+        placed.look.seed = 20 + index;
+        placed.at = {r.x, 0, r.z};
+        placed.yaw = r.yaw;
         // Sunk a little into what it rests on, whether sand or rock; one resting on rock keeps a rounded
         // underside, which would otherwise show as a flat ledge.
-        spec.lift = ground(r.x, r.z) - sand(r.x, r.z);
-        const bool onRock = spec.lift > 0.05f;
-        spec.shape.floor = onRock ? -0.8f : -0.45f;
-        spec.sink = onRock ? 0.35f * r.radii.y : 0.1f + 0.15f * r.radii.y;
-        AddRock(d, spec, sand);
+        placed.lift = ground(r.x, r.z) - sand(r.x, r.z);
+        const bool onRock = placed.lift > 0.05f;
+        placed.shape.floor = onRock ? -0.8f : -0.45f;
+        placed.sink = onRock ? 0.35f * r.radii.y : 0.1f + 0.15f * r.radii.y;
+        AddRock(d, placed, sand);
     }
 
     AddPictureFrame(d, kPrefix, {0.9f, 0, 1.6f}, -0.1f, 1.3f, sand);

@@ -10,7 +10,7 @@
 
 class ArchiveBuilder;
 
-// The tank archive's entries into archive; false, with the reason in error, when a part cannot be
+// The tank archive's entries into archive; false, with the reason in error, when an entry cannot be
 // written.
 bool BuildTankArchive(const TankDesign& design, ArchiveBuilder& archive, std::string& error);
 // "<name>.vmf" in the scene folder; false, with the reason in error, when it cannot be written.

@@ -144,7 +144,7 @@ void AddPictureFrame(TankDesign& design, const std::string& prefix, const D3DXVE
     // A frame of driftwood round the picture: one rounded rod along a rounded rectangle, its seam in
     // the middle of the bottom.
     tablet.mesh.BeginSubset(1);
-    LoftSpec rod;
+    LoftShape rod;
     rod.profile = CircleProfile(10);
     rod.up = {0, 0, -1};
     rod.vPerUnit = 1.5f;

@@ -1,7 +1,7 @@
 // Decor: small life on the sand, the clam that opens, and the picture in its frame.
 #pragma once
 
-#include "content/tanks/TankPiece.h"
+#include "content/tanks/TankLayout.h"
 #include "content/tanks/TankTextures.h"
 
 #include <string>

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-int AddSeagrass(TankDesign& design, const SeagrassSpec& grass, const SandHeight& sand)
+int AddSeagrass(TankDesign& design, const SeagrassClump& grass, const SandHeight& sand)
 {
     DesignModel plant;
     plant.name = grass.name;
@@ -23,7 +23,7 @@ int AddSeagrass(TankDesign& design, const SeagrassSpec& grass, const SandHeight&
         const float tall = grass.height * (0.45f + 0.55f * float(HashUnit(id, 3))) * (1 - 0.3f * r / std::max(grass.radius, 1e-3f));
         const float leanAngle = a + 0.6f * float(HashSigned(id, 5));
         // The blade rises from its foot and arcs over, more for the taller ones, as flexible blades do.
-        RibbonSpec blade;
+        RibbonShape blade;
         const int steps = 12;
         const float bend = grass.spread * (0.5f + 1.5f * float(HashUnit(id, 4))) * (0.6f + 0.4f * tall / grass.height);
         const D3DXVECTOR3 out(std::cos(leanAngle), 0, std::sin(leanAngle));
@@ -70,7 +70,7 @@ void AddKelp(TankDesign& design, const std::string& name, const std::string& fro
         const float a = 2 * kPi * float(f) / float(fronds) + 0.4f * float(HashSigned(id, 1));
         const float tall = height * (0.6f + 0.4f * float(HashUnit(id, 2)));
         const D3DXVECTOR3 lean(0.25f * std::cos(a), 0, 0.25f * std::sin(a));
-        RibbonSpec frond;
+        RibbonShape frond;
         for (int i = 0; i <= 16; ++i) {
             const float t = float(i) / 16;
             frond.spine.push_back(D3DXVECTOR3(0.05f * std::cos(a), -0.1f + tall * t, 0.05f * std::sin(a)) + lean * (tall * t * t));

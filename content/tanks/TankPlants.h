@@ -1,12 +1,12 @@
 // Plants: clumps of swaying blades, and kelp waved by a part controller.
 #pragma once
 
-#include "content/tanks/TankPiece.h"
+#include "content/tanks/TankLayout.h"
 #include "content/tanks/TankTextures.h"
 
 #include <string>
 
-struct SeagrassSpec {
+struct SeagrassClump {
     std::string name;
     BladeLook look;
     std::string atlas;  // texture name of the blades
@@ -23,7 +23,7 @@ struct SeagrassSpec {
     float swayAngle = 0.09f;
 };
 // A clump of swaying seagrass; returns its object's index.
-int AddSeagrass(TankDesign& design, const SeagrassSpec& grass, const SandHeight& sand);
+int AddSeagrass(TankDesign& design, const SeagrassClump& grass, const SandHeight& sand);
 
 // Kelp: tall fronds from one holdfast, a wave running up them (a point set "kelp" played by a box-wave
 // controller); selected by its record (type 10) or by its point sets (type 0).

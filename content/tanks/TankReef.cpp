@@ -12,7 +12,7 @@ void AddSeaFan(TankDesign& design, const std::string& name, const D3DXVECTOR3& a
                const CoralLook& look, const SandHeight& sand)
 {
     DesignModel fan = ModelWithTexture(design, name, PaintFanLattice(256, 256, look.colour, look.seed), AlphaUse::CutOut, D3DFMT_DXT5, SurfaceKind::CutOut, false);
-    RibbonSpec sheet;
+    RibbonShape sheet;
     for (int i = 0; i <= 8; ++i) {
         const float t = float(i) / 8;
         // Curving back a little as it rises.
@@ -36,7 +36,7 @@ void AddBranchingCoral(TankDesign& design, const std::string& name, const D3DXVE
     // A few stems from one foot, each branching in its own direction.
     for (int stem = 0; stem < 5; ++stem) {
         const float a = 2 * kPi * float(stem) / 5 + float(HashSigned(uint32_t(look.seed), uint32_t(stem)));
-        FanSpec branch;
+        FanShape branch;
         branch.base = {0, -0.05f, 0};
         branch.up = {0.55f * std::cos(a), 1, 0.55f * std::sin(a)};
         branch.across = {-std::sin(a), 0, std::cos(a)};
@@ -105,7 +105,7 @@ void AddSeaWhips(TankDesign& design, const std::string& name, const D3DXVECTOR3&
         const float a = 2 * kPi * float(HashUnit(id, 1)), r = 0.08f * float(HashUnit(id, 2));
         const float tall = height * (0.55f + 0.45f * float(HashUnit(id, 3)));
         const D3DXVECTOR3 lean(std::cos(a) * 0.35f, 0, std::sin(a) * 0.35f);
-        LoftSpec rod;
+        LoftShape rod;
         rod.profile = circle;
         rod.vPerUnit = 3;
         rod.capEnd = true;
@@ -134,7 +134,7 @@ void AddAnemone(TankDesign& design, const std::string& name, const D3DXVECTOR3& 
         const float ring = 0.2f + 0.3f * float(HashUnit(id, 2));
         const float tall = size * (0.6f + 0.4f * float(HashUnit(id, 3)));
         const D3DXVECTOR3 out(std::cos(a), 0, std::sin(a));
-        LoftSpec tentacle;
+        LoftShape tentacle;
         tentacle.profile = circle;
         tentacle.capEnd = true;
         tentacle.vPerUnit = 1 / tall;

@@ -2,7 +2,7 @@
 // the ground at (at.x, at.z) raised by at.y.
 #pragma once
 
-#include "content/tanks/TankPiece.h"
+#include "content/tanks/TankLayout.h"
 #include "content/tanks/TankTextures.h"
 
 #include <string>

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-float AddRock(TankDesign& design, const RockSpec& rock, const SandHeight& sand)
+float AddRock(TankDesign& design, const PlacedRock& rock, const SandHeight& sand)
 {
     // Texels about as dense on small rocks as on large ones.
     const float size = std::max({rock.shape.radii.x, rock.shape.radii.y, rock.shape.radii.z});

@@ -1,12 +1,12 @@
 // Rocks set into the sand or onto one another, each with the invisible hull the creatures steer around.
 #pragma once
 
-#include "content/tanks/TankPiece.h"
+#include "content/tanks/TankLayout.h"
 #include "content/tanks/TankTextures.h"
 
 #include <string>
 
-struct RockSpec {
+struct PlacedRock {
     std::string name;  // model name (the hull's is name + "h")
     DisplacedSphere shape;
     RockLook look;
@@ -16,4 +16,4 @@ struct RockSpec {
     float lift = 0;      // above the sand, for a rock set on another
 };
 // A rock set into the sand and its invisible obstacle hull; returns the rock's top.
-float AddRock(TankDesign& design, const RockSpec& rock, const SandHeight& sand);
+float AddRock(TankDesign& design, const PlacedRock& rock, const SandHeight& sand);

@@ -97,7 +97,7 @@ void AddAmphora(TankDesign& design, const std::string& name, const D3DXVECTOR3& 
              32, 2, 1);
     // Two handles from the neck to the shoulder.
     for (float side : {-1.f, 1.f}) {
-        LoftSpec handle;
+        LoftShape handle;
         handle.profile = CircleProfile(8);
         for (int k = 0; k <= 8; ++k) {
             const float t = float(k) / 8, a = kPi * t;

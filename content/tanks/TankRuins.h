@@ -1,7 +1,7 @@
 // Ruins: fluted columns, dressed blocks, an amphora.
 #pragma once
 
-#include "content/tanks/TankPiece.h"
+#include "content/tanks/TankLayout.h"
 #include "content/tanks/TankTextures.h"
 
 #include <string>

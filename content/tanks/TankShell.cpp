@@ -77,7 +77,7 @@ void AddSandBed(TankDesign& design, const std::string& prefix, const WaterVolume
     DesignModel bed;
     bed.name = prefix + "sand";
     bed.materials = {{prefix + "sand.dds", SurfaceKind::Opaque}, {prefix + "sandf.dds", SurfaceKind::Opaque}};
-    HeightFieldSpec field;
+    HeightFieldShape field;
     field.x0 = w.x0 - kGlassGap;
     field.x1 = w.x1 + kGlassGap;
     field.z0 = w.z0 - kGlassGap;
@@ -155,7 +155,7 @@ void AddAirStone(TankDesign& design, const std::string& prefix, float x, float z
     // The air line: from the stone's top back to the rear glass and up out of the water.
     const float y = sand(x, z) - 0.03f;
     stone.mesh.BeginSubset(1);
-    LoftSpec tube;
+    LoftShape tube;
     tube.profile = CircleProfile(8);
     // Along the back glass to a corner behind the plants, then up out of the water.
     const float back = 1.92f - z, top = 6.2f - y, corner = 4.75f - x;

@@ -2,7 +2,7 @@
 // box and marker, and the marker boxes where tidewrens dock and where creatures keep out.
 #pragma once
 
-#include "content/tanks/TankPiece.h"
+#include "content/tanks/TankLayout.h"
 #include "content/tanks/TankTextures.h"
 
 #include <string>

@@ -2,7 +2,6 @@
 // time step: every fish stays in the water, out of the rocks, and in one piece.
 #include "aquarium/AquariumCreatures.h"
 #include "aquarium/TankScene.h"
-#include "core/PackFile.h"
 #include "core/PathString.h"
 #include "core/UserSettings.h"
 #include "models/MeshCache.h"
@@ -12,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,26 +149,25 @@ TEST_F(DefaultPopulationTest, FillsTheDefaultTankAndStaysInItsWaterForFiveMinute
     int32_t wanted[UserSettings::FishSlotCount];
     std::copy(std::begin(settings_->fishSlots), std::end(settings_->fishSlots), wanted);
     creatures_->ReloadFromSettings();
-    // Every fish the settings name swims in the tank, each in a slot of its own (the tidewrens they
-    // name are the tidewren class's).
-    int fish = 0, named = 0;
-    for (int32_t id : wanted) {
-        if (id == 0)
+    // Every creature the settings name swims in the tank, each in a slot of its own: the fish, the
+    // tidewrens that dock and those that never do.
+    int named = 0, fish = 0, docking = 0, roaming = 0;
+    for (int slot = 0; slot < UserSettings::FishSlotCount; ++slot) {
+        if (wanted[slot] == 0)
             continue;
-        PathString path;
-        ASSERT_TRUE(creatures_->BuildFishPath(id, &path));
-        PackFile archive;
-        ASSERT_TRUE(archive.Open(path.path, PackFile::File, nullptr, true)) << "the species " << id << " is shipped";
-        char name[32];
-        std::snprintf(name, sizeof name, "AQFish%d", int(id));
-        const MeshFrame* model = g_MeshCache.LoadFromArchive(name, &archive);
-        ASSERT_NE(model, nullptr) << id;
-        named += !model->skin;
-    }
-    for (const Creature* c : creatures_->slotCreatures)
+        ++named;
+        const Creature* c = creatures_->slotCreatures[slot];
+        ASSERT_NE(c, nullptr) << "slot " << slot << " species " << wanted[slot];
+        EXPECT_EQ(c->speciesId, wanted[slot]);
         fish += dynamic_cast<const Fish*>(c) != nullptr;
-    ASSERT_GT(named, 0);
-    EXPECT_EQ(fish, named) << "a fish for every fish slot of the defaults";
+        docking += c->Kind() == 1;
+        roaming += c->Kind() == 2;
+    }
+    EXPECT_EQ(creatures_->creatures.count, named);
+    EXPECT_EQ(fish + docking + roaming, named);
+    EXPECT_GT(fish, 0);
+    EXPECT_GT(docking, 0);
+    EXPECT_GT(roaming, 0);
     ASSERT_GT(creatures_->creatures.count, 0);
 
     const TankRun run = SwimFiveMinutes(*creatures_);

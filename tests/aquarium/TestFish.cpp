@@ -156,7 +156,7 @@ TestFishModel::TestFishModel(float length)
     const float L = length;
     MeshBuilder mesh;
     mesh.BeginSubset(0);
-    LoftSpec body;
+    LoftShape body;
     const int rings = 30;
     for (int i = 0; i < rings; ++i) {
         const float t = float(i) / float(rings - 1);
@@ -171,7 +171,7 @@ TestFishModel::TestFishModel(float length)
     const uint32_t bodyEnd = mesh.VertexCount();
 
     mesh.BeginSubset(1);
-    RibbonSpec tail;
+    RibbonShape tail;
     for (int i = 0; i < 5; ++i) {
         const float t = float(i) / 4.f;
         tail.spine.emplace_back(0.f, 0.f, L * (kBodyStart + 0.03f - (0.5f + kBodyStart + 0.03f) * t));
@@ -179,7 +179,7 @@ TestFishModel::TestFishModel(float length)
     }
     tail.side = D3DXVECTOR3(0.f, 1.f, 0.f);
     AddRibbon(mesh, tail);
-    RibbonSpec dorsal;
+    RibbonShape dorsal;
     for (int i = 0; i < 4; ++i) {
         const float t = float(i) / 3.f;
         const float z = L * (0.1f - 0.2f * t);
@@ -192,7 +192,7 @@ TestFishModel::TestFishModel(float length)
     for (int side = 0; side < 2; ++side) {
         const float sign = side == 0 ? -1.f : 1.f;
         const float root = RadiusAt(0.22f) * kWidth * 0.8f;
-        RibbonSpec fin;
+        RibbonShape fin;
         for (int i = 0; i < 3; ++i) {
             const float t = float(i) / 2.f;
             fin.spine.emplace_back(sign * L * (root + 0.1f * t), -L * (0.03f + 0.04f * t), L * (0.22f - 0.08f * t));

@@ -90,7 +90,7 @@ TEST_F(MeshPictureTest, ClosedShapesShowTheirLitFronts)
              AddLathe(m, {{0, -1}, {0.8f, -1}, {1, 0}, {0.6f, 1}, {0, 1}}, 32);
          }},
         {"loft", [](MeshBuilder& m) {
-             LoftSpec tube;
+             LoftShape tube;
              tube.path = {{0, 0, -1}, {0, 0, 0}, {0, 0, 1}};
              tube.scale = {0.9f, 0.9f, 0.9f};
              tube.profile = CircleProfile(24);
@@ -112,7 +112,7 @@ TEST_F(MeshPictureTest, ClosedShapesShowTheirLitFronts)
 
 TEST_F(MeshPictureTest, DoubleSidedRibbonsAreLitOnBothSides)
 {
-    RibbonSpec blade;
+    RibbonShape blade;
     for (int i = 0; i <= 4; ++i) {
         blade.spine.push_back({0, -1.2f + 0.6f * float(i), 0});
         blade.width.push_back(1.2f);

@@ -69,7 +69,7 @@ TEST(MeshShapes, ClosedShapesFaceOutwardAndEncloseTheirVolume)
          }, 0, 0, origin},
         {"lathe", [](MeshBuilder& m) { AddLathe(m, {{0, 0}, {1, 0}, {1, 2}, {0, 2}}, 64); }, kPi * 2, 0.01, yAxis},
         {"capped loft", [](MeshBuilder& m) {
-             LoftSpec tube;
+             LoftShape tube;
              tube.path = {{0, 0, 0}, {0, 0, 1}, {0, 0, 3}};
              tube.scale = {0.5f, 0.5f, 0.5f};
              tube.profile = CircleProfile(64);
@@ -120,7 +120,7 @@ TEST(MeshShapes, AFlattenedRockSitsOnItsFloor)
 TEST(MeshShapes, HeightFieldsFaceUpAndCrowdTheirRowsWhereAsked)
 {
     MeshBuilder mesh;
-    HeightFieldSpec sand;
+    HeightFieldShape sand;
     sand.x0 = -5;
     sand.x1 = 5;
     sand.z0 = -2;
@@ -149,7 +149,7 @@ TEST(MeshShapes, HeightFieldsFaceUpAndCrowdTheirRowsWhereAsked)
 
 TEST(MeshShapes, RibbonsShowTheirFrontToTheViewerAndTheirBackBehind)
 {
-    RibbonSpec blade;
+    RibbonShape blade;
     for (int i = 0; i <= 8; ++i) {
         blade.spine.push_back({0.05f * float(i * i) / 8, float(i) * 0.5f, 0});
         blade.width.push_back(0.2f * (1 - float(i) / 10));
@@ -174,7 +174,7 @@ TEST(MeshShapes, RibbonsShowTheirFrontToTheViewerAndTheirBackBehind)
         EXPECT_NEAR(std::atan2(-tipAcross.z, tipAcross.x), 0.8f, 0.05f);
     }
     MeshBuilder none;
-    RibbonSpec broken = blade;
+    RibbonShape broken = blade;
     broken.width.pop_back();
     AddRibbon(none, broken);
     EXPECT_EQ(none.VertexCount(), 0u) << "a width per spine point or nothing";
@@ -182,7 +182,7 @@ TEST(MeshShapes, RibbonsShowTheirFrontToTheViewerAndTheirBackBehind)
 
 TEST(MeshShapes, BranchingFansGrowTheirTipsInTheirPlane)
 {
-    FanSpec fan;
+    FanShape fan;
     fan.levels = 3;
     fan.length = 1;
     fan.depthJitter = 0.1f;

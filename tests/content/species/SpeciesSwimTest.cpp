@@ -1,6 +1,6 @@
 // The default species made into creatures the way the aquarium makes them (the fish catalogue opens
-// the archive, the creature manager builds the creature its model asks for), left to swim in an empty
-// tank of the content's size: they stay in one piece and in the water.
+// the archive, the creature manager builds the fish or tidewren its model asks for, with the pools it
+// loaded), left to swim in an empty tank of the content's size: they stay whole and in the water.
 #include "aquarium/AquariumCreatures.h"
 #include "aquarium/Creature.h"
 #include "aquarium/FishAttributes.h"
@@ -82,9 +82,14 @@ protected:
             for (int i = 0; i < creatures_->creatures.count; ++i) {
                 const Creature* c = creatures_->creatures[uint32_t(i)];
                 run.broken += !c->IsFinite();
-                for (const D3DXVECTOR3& p : {c->bodyCentre, c->MouthPosition()})
-                    for (int axis = 0; axis < 3; ++axis)
-                        run.outside += !(p[axis] >= water.min[axis] && p[axis] <= water.max[axis]);
+                // A fish's mouth stays in the water too; a tidewren waiting at the glass may touch it
+                // with the tip of its snout.
+                const D3DXVECTOR3 mouth = c->MouthPosition();
+                for (int axis = 0; axis < 3; ++axis) {
+                    run.outside += !(c->bodyCentre[axis] >= water.min[axis] && c->bodyCentre[axis] <= water.max[axis]);
+                    if (!c->Kind())
+                        run.outside += !(mouth[axis] >= water.min[axis] && mouth[axis] <= water.max[axis]);
+                }
                 const D3DXVECTOR3 step = c->bodyCentre - last[size_t(i)];
                 run.travelled += D3DXVec3Length(&step);
                 last[size_t(i)] = c->bodyCentre;
@@ -100,26 +105,27 @@ protected:
     UserSettings savedSettings_;
 };
 
-// The fish species; the tidewrens swim here too once their creature class makes them.
-const int kFish[] = {10201, 10202, 10301, 10403, 10404, 10501};
+const int kSpecies[] = {10103, 10109, 10201, 10202, 10301, 10403, 10404, 10501};
 
-TEST_F(SpeciesSwimTest, EachFishSwimsTenSecondsInOnePieceInTheWater)
+TEST_F(SpeciesSwimTest, EachSpeciesSwimsTenSecondsWholeAndInTheWater)
 {
-    for (int id : kFish) {
+    for (int id : kSpecies) {
         SCOPED_TRACE(id);
         creatures_->ClearSlots(true);
         ASSERT_EQ(creatures_->FishCatalogue::AddFish(id), 1) << "the catalogue makes a creature of the species";
         ASSERT_EQ(creatures_->creatures.count, 1);
+        EXPECT_EQ(creatures_->creatures[0]->Kind(), id == 10103 ? 1 : id == 10109 ? 2 : 0) << "made as its kind";
         const Run run = Swim(10.f);
         EXPECT_EQ(run.broken, 0);
-        EXPECT_EQ(run.outside, 0) << "samples of the body or the mouth outside the water";
+        EXPECT_EQ(run.outside, 0) << "samples of the body (or a fish's mouth) outside the water";
         EXPECT_GT(run.travelled, 0.5f) << "it swam";
     }
 }
 
-TEST_F(SpeciesSwimTest, TheSchoolingFishSwimTogetherWithTheOthers)
+TEST_F(SpeciesSwimTest, TheDefaultPopulationAndASecondSchoolSwimTogether)
 {
-    for (int id : {10201, 10403, 10403, 10403, 10403, 10403, 10404, 10404, 10404})
+    // The settings' default population (two tidewrens, an angelfish, five cardinals) and three more.
+    for (int id : {10103, 10109, 10201, 10403, 10403, 10403, 10403, 10403, 10404, 10404, 10404})
         ASSERT_EQ(creatures_->FishCatalogue::AddFish(id), 1) << id;
     const Run run = Swim(10.f);
     EXPECT_EQ(run.broken, 0);

@@ -342,7 +342,7 @@ TEST_F(TankReadBackTest, TheHomeViewLooksThroughTheFrontGlass)
         const float floor = screen(0, water.min.y, front).y;
         EXPECT_LE(floor, -0.8f) << "the tank's floor at the bottom of the view";
         EXPECT_GE(floor, -1.15f);
-        EXPECT_LE(screen(0, water.min.y + 1, front).y, -0.5f) << "the sand in the lower part";
+        EXPECT_LE(screen(0, water.min.y + 1, front).y, -0.5f) << "the sand low in the view";
     }
 }
 

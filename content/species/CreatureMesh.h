@@ -1,6 +1,6 @@
-// The pieces fish and tidewrens are both built from: eyeballs, fins as membranes, the model node in
-// the creatures' 40-byte layout with its body and fins subsets and materials, and the point sets with
-// the part controllers that move them.
+// What fish and tidewrens are both built of: eyeballs, fins as membranes, the model node in the
+// creatures' 40-byte layout with its body and fins subsets and materials, and the point sets with the
+// part controllers that move them.
 #pragma once
 
 #include "content/common/MeshBuilder.h"
@@ -42,7 +42,7 @@ struct FinVertices {
     std::vector<D3DXVECTOR3> roots;  // by vertex, from the fin's first vertex on
     uint32_t first = 0;
 };
-// The fin's sheets, textured from its part's slot of the fin texture.
+// The fin's sheets, textured from its kind's slot of the fin texture.
 FinVertices AddFin(MeshBuilder& mesh, const FinDesign& fin);
 
 // The node's geometry from the finished mesh: vertices in the creature layout with the weight and
@@ -53,10 +53,10 @@ bool FillCreatureNode(ModelNode& root, const MeshBuilder& mesh, const std::strin
                       const std::function<void(uint32_t vertex, CreatureVertex& out)>& bones);
 
 // Point sets and their controllers on a model, from the mesh's final positions.
-class PartSets {
+class MovingSets {
 public:
     // The model's point sets start empty and its root carries them.
-    PartSets(SpeciesModel& model, const MeshBuilder& mesh);
+    MovingSets(SpeciesModel& model, const MeshBuilder& mesh);
 
     // A hinge about the given point; the box is the vertices'.
     void Hinge(const char* name, const std::vector<uint32_t>& vertices, HingeParams params, const D3DXVECTOR3& hinge);
@@ -86,6 +86,6 @@ struct PaintedRegion {
 };
 void AddCreatureTextures(SpeciesModel& model, int bodyWidth, int bodyHeight, const std::vector<PaintedRegion>& body,
                          int finSlotWidth, int finHeight,
-                         const std::function<D3DXCOLOR(FinPart part, double a, double b)>& paintFin);
+                         const std::function<D3DXCOLOR(FinKind kind, double a, double b)>& paintFin);
 std::string BodyTextureName(int id);
 std::string FinsTextureName(int id);

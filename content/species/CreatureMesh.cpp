@@ -1,4 +1,4 @@
-#include "content/species/SpeciesParts.h"
+#include "content/species/CreatureMesh.h"
 
 #include "content/common/MeshShapes.h"
 #include "content/common/PointSets.h"
@@ -18,7 +18,7 @@ constexpr float kFinThickness = 0.004f;
 // One face of a fin, on the side (1 right, -1 left), showing toward outward, moved out by offset.
 void AddFinSheet(MeshBuilder& mesh, const FinDesign& fin, float side, const D3DXVECTOR3& outward, float offset)
 {
-    const float slot = float(int(fin.part));
+    const float slot = float(int(fin.kind));
     AddSurface(mesh, fin.columns, fin.rows, [&](float a, float b) {
         D3DXVECTOR3 p = fin.base(a) + (fin.tip(a) - fin.base(a)) * b;
         if (fin.sag)
@@ -26,7 +26,7 @@ void AddFinSheet(MeshBuilder& mesh, const FinDesign& fin, float side, const D3DX
         p.x *= side;
         p += outward * offset;
         // A little of the slot's width stays clear on each side, so that filtering keeps to the fin.
-        const float u = (slot + 0.02f + 0.96f * a) / float(kFinParts);
+        const float u = (slot + 0.02f + 0.96f * a) / float(kFinKinds);
         return SurfacePoint{p, u, 0.01f + 0.98f * b, outward};
     });
 }
@@ -37,7 +37,7 @@ uint32_t AddEyeball(MeshBuilder& mesh, const D3DXVECTOR3& centre, float radius, 
 {
     const uint32_t first = mesh.VertexCount();
     // From the pupil (b = 0) round to the back of the ball (b = 1).
-    AddSurface(mesh, 14, 8, [&](float a, float b) {
+    AddSurface(mesh, 12, 7, [&](float a, float b) {
         const float polar = kPi * b, around = 2 * kPi * a;
         const D3DXVECTOR3 d(side * std::cos(polar), std::sin(polar) * std::cos(around), std::sin(polar) * std::sin(around));
         const float u = 0.5f + 0.5f * d.z, v = 0.5f - 0.5f * d.y;
@@ -121,7 +121,7 @@ bool FillCreatureNode(ModelNode& root, const MeshBuilder& mesh, const std::strin
     return true;
 }
 
-PartSets::PartSets(SpeciesModel& model, const MeshBuilder& mesh) : m_model(model)
+MovingSets::MovingSets(SpeciesModel& model, const MeshBuilder& mesh) : m_model(model)
 {
     for (uint32_t i = 0; i < mesh.VertexCount(); ++i)
         m_positions.push_back(mesh.Vertex(i).position);
@@ -130,13 +130,13 @@ PartSets::PartSets(SpeciesModel& model, const MeshBuilder& mesh) : m_model(model
     m_model.root.partControllerTag = 0;
 }
 
-void PartSets::Add(std::unique_ptr<PointSet> set, uint8_t kind, std::vector<uint8_t> params)
+void MovingSets::Add(std::unique_ptr<PointSet> set, uint8_t kind, std::vector<uint8_t> params)
 {
     m_model.root.partControllers.push_back({set->name, kind, 0, std::move(params)});
     m_model.pointSets->sets.Add(set.release());
 }
 
-AxisBox PartSets::BoxOf(const std::vector<uint32_t>& vertices) const
+AxisBox MovingSets::BoxOf(const std::vector<uint32_t>& vertices) const
 {
     AxisBox box{m_positions[vertices[0]], m_positions[vertices[0]]};
     for (uint32_t v : vertices)
@@ -144,7 +144,7 @@ AxisBox PartSets::BoxOf(const std::vector<uint32_t>& vertices) const
     return box;
 }
 
-void PartSets::Hinge(const char* name, const std::vector<uint32_t>& vertices, HingeParams params, const D3DXVECTOR3& hinge)
+void MovingSets::Hinge(const char* name, const std::vector<uint32_t>& vertices, HingeParams params, const D3DXVECTOR3& hinge)
 {
     // The box and hinge point are given, not looked for by the controller.
     const AxisBox box = BoxOf(vertices);
@@ -155,12 +155,12 @@ void PartSets::Hinge(const char* name, const std::vector<uint32_t>& vertices, Hi
     Add(PointSetAt(name, m_positions, vertices), kPartHinge, PartControllerRecord::ParamsOf(params));
 }
 
-void PartSets::Eyes(const std::vector<uint32_t>& vertices, const EyeParams& params)
+void MovingSets::Eyes(const std::vector<uint32_t>& vertices, const EyeParams& params)
 {
     Add(PointSetAt("ey", m_positions, vertices), kPartEye, PartControllerRecord::ParamsOf(params));
 }
 
-void PartSets::Ripple(const std::string& name, const std::vector<uint32_t>& vertices, BoxWaveParams params)
+void MovingSets::Ripple(const std::string& name, const std::vector<uint32_t>& vertices, BoxWaveParams params)
 {
     const AxisBox box = BoxOf(vertices);
     params.min = box.min;
@@ -169,7 +169,7 @@ void PartSets::Ripple(const std::string& name, const std::vector<uint32_t>& vert
     Add(PointSetAt(name.c_str(), m_positions, vertices), kPartBoxWave, PartControllerRecord::ParamsOf(params));
 }
 
-void PartSets::Mouth(const std::vector<uint32_t>& vertices, const std::function<D3DXVECTOR3(const D3DXVECTOR3&)>& open,
+void MovingSets::Mouth(const std::vector<uint32_t>& vertices, const std::function<D3DXVECTOR3(const D3DXVECTOR3&)>& open,
                      const MorphParams& params)
 {
     auto set = PointSetAt("mo", m_positions, vertices);
@@ -177,7 +177,7 @@ void PartSets::Mouth(const std::vector<uint32_t>& vertices, const std::function<
     Add(std::move(set), kPartMorph, PartControllerRecord::ParamsOf(params));
 }
 
-void PartSets::PectoralBeat(const FinDesign& fin, const FinVertices& vertices, const D3DXVECTOR3& offset)
+void MovingSets::PectoralBeat(const FinDesign& fin, const FinVertices& vertices, const D3DXVECTOR3& offset)
 {
     for (const auto& [name, sheet, side] : {std::tuple{"pel", &vertices.left, -1.f}, std::tuple{"per", &vertices.right, 1.f}}) {
         D3DXVECTOR3 hinge = fin.base(0.5f);
@@ -188,7 +188,7 @@ void PartSets::PectoralBeat(const FinDesign& fin, const FinVertices& vertices, c
 
 void AddCreatureTextures(SpeciesModel& model, int bodyWidth, int bodyHeight, const std::vector<PaintedRegion>& body,
                          int finSlotWidth, int finHeight,
-                         const std::function<D3DXCOLOR(FinPart part, double a, double b)>& paintFin)
+                         const std::function<D3DXCOLOR(FinKind kind, double a, double b)>& paintFin)
 {
     Image bodyImage(bodyWidth, bodyHeight);
     Paint(bodyImage, [&](double u, double v) {
@@ -202,12 +202,12 @@ void AddCreatureTextures(SpeciesModel& model, int bodyWidth, int bodyHeight, con
         return body.front().paint(std::clamp((u - g.u0) / (g.u1 - g.u0), 0.0, 1.0),
                                   std::clamp((v - g.v0) / (g.v1 - g.v0), 0.0, 1.0));
     });
-    Image fins(finSlotWidth * kFinParts, finHeight);
+    Image fins(finSlotWidth * kFinKinds, finHeight);
     Paint(fins, [&](double u, double v) {
-        const double slots = u * kFinParts;
-        const int slot = std::min(int(slots), kFinParts - 1);
+        const double slots = u * kFinKinds;
+        const int slot = std::min(int(slots), kFinKinds - 1);
         const double a = std::clamp((slots - slot - 0.02) / 0.96, 0.0, 1.0);
-        return paintFin(FinPart(slot), a, std::clamp((v - 0.01) / 0.98, 0.0, 1.0));
+        return paintFin(FinKind(slot), a, std::clamp((v - 0.01) / 0.98, 0.0, 1.0));
     });
     model.textures.push_back({BodyTextureName(model.id), std::move(bodyImage), AlphaUse::Opaque, D3DFMT_X8R8G8B8});
     model.textures.push_back({FinsTextureName(model.id), std::move(fins), AlphaUse::Straight, D3DFMT_A8R8G8B8});

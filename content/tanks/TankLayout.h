@@ -1,7 +1,7 @@
-// What every piece of a tank is placed with: the sand's height, the water's box, and the small helpers
-// that place models, name textures and fill sway blocks and point sets. Each piece adds its textures,
-// models and placed objects to the design; names of models and textures begin with the tank's prefix,
-// so that they are unique across all content.
+// What every element of a tank is laid out with: the sand's height, the water's box, and the small
+// helpers that place models, name textures and fill sway blocks and point sets. Each element adds its
+// textures, models and placed objects to the design; names of models and textures begin with the tank's
+// prefix, so that they are unique across all content.
 #pragma once
 
 #include "content/tanks/TankDesign.h"
@@ -14,7 +14,7 @@
 // The sand's surface height over the floor, for the bed and for everything set on it.
 using SandHeight = std::function<float(float x, float z)>;
 
-// The water's box, which every piece is placed against.
+// The water's box, which every element is placed against.
 struct WaterVolume {
     float x0 = -5, x1 = 5, y0 = 0, y1 = 6, z0 = -2, z1 = 2;
 };

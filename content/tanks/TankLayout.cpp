@@ -1,4 +1,4 @@
-#include "content/tanks/TankPiece.h"
+#include "content/tanks/TankLayout.h"
 
 #include <cstring>
 

@@ -1,0 +1,3 @@
+#include "aquarium/FeedingCursor.h"
+
+FeedingCursor* g_FeedingCursor = nullptr;
