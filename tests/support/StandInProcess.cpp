@@ -138,13 +138,18 @@ bool HasLine(const std::string& text, const std::string& line)
     return false;
 }
 
-HWND WaitForInstanceWindow(const char* className, const char* title, int timeoutMs)
+HWND WaitForWindow(const std::function<HWND()>& find, int timeoutMs)
 {
     // A query the instance left unanswered holds it back for a while, so asking more often gains nothing.
     for (int waited = 0; waited < timeoutMs; waited += 100) {
-        if (HWND found = FindWindowExA(nullptr, nullptr, className, title))
+        if (HWND found = find())
             return found;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return nullptr;
+}
+
+HWND WaitForInstanceWindow(const char* className, const char* title, int timeoutMs)
+{
+    return WaitForWindow([&] { return FindWindowExA(nullptr, nullptr, className, title); }, timeoutMs);
 }

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,10 @@ public:
     explicit PrivateRuntimeFolder(const std::string& folder) : ScopedVariable("XDG_RUNTIME_DIR", folder) {}
 };
 
-// The window of another instance, once that instance answers the window queries (its loop does, after its
+// The window that find answers, once another instance answers the window queries (its loop does, after its
 // device and content are ready: a while, under the sanitizers); null after the time passed.
+HWND WaitForWindow(const std::function<HWND()>& find, int timeoutMs);
+// The same for a top-level window of that class and title.
 HWND WaitForInstanceWindow(const char* className, const char* title, int timeoutMs);
 
 // Whether text holds line as one whole line.
