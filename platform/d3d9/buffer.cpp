@@ -1,6 +1,7 @@
 #include "platform/d3d9/buffer.h"
 
 #include "platform/d3d9/device.h"
+#include "platform/d3d9/layer_profile.h"
 
 #include <epoxy/gl.h>
 
@@ -35,6 +36,7 @@ BufferStore::~BufferStore()
 
 HRESULT BufferStore::Lock(UINT offset, UINT size, void** data, DWORD flags)
 {
+    const LayerCall call;
     if (!data)
         return D3DERR_INVALIDCALL;
     *data = nullptr;
@@ -54,6 +56,7 @@ HRESULT BufferStore::Lock(UINT offset, UINT size, void** data, DWORD flags)
 
 HRESULT BufferStore::Unlock()
 {
+    const LayerCall call;
     if (!locked_)
         return D3DERR_INVALIDCALL;
     locked_ = false;

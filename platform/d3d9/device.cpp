@@ -6,6 +6,7 @@
 #include "platform/d3d9/cursor.h"
 #include "platform/d3d9/fixed_function.h"
 #include "platform/d3d9/format.h"
+#include "platform/d3d9/layer_profile.h"
 #include "platform/d3d9/shader.h"
 #include "platform/d3d9/shader_linker.h"
 #include "platform/d3d9/state_block.h"
@@ -229,6 +230,7 @@ void Device::NoteResource(D3DPOOL pool, int delta)
 
 HRESULT Device::TestCooperativeLevel()
 {
+    const LayerCall call;
     if (lostPhase_ == LostPhase::Lost) {
         lostPhase_ = LostPhase::NotReset;
         return D3DERR_DEVICELOST;
@@ -240,6 +242,7 @@ HRESULT Device::GetDirect3D(IDirect3D9** direct3d) { return HandOut(direct3d, st
 
 HRESULT Device::GetDeviceCaps(D3DCAPS9* caps)
 {
+    const LayerCall call;
     if (!caps)
         return D3DERR_INVALIDCALL;
     *caps = caps_;
@@ -248,6 +251,7 @@ HRESULT Device::GetDeviceCaps(D3DCAPS9* caps)
 
 HRESULT Device::GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode)
 {
+    const LayerCall call;
     if (swapChain != 0)
         return D3DERR_INVALIDCALL;
     return direct3d_->GetAdapterDisplayMode(adapter_, mode);
@@ -255,6 +259,7 @@ HRESULT Device::GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode)
 
 HRESULT Device::SetCursorProperties(UINT hotSpotX, UINT hotSpotY, IDirect3DSurface9* image)
 {
+    const LayerCall call;
     if (!image)
         return D3DERR_INVALIDCALL;
     Surface* surface = AsSurface(image);
@@ -272,6 +277,7 @@ BOOL Device::ShowCursor(BOOL show) { return cursor_->Show(show != 0) ? TRUE : FA
 
 HRESULT Device::Reset(D3DPRESENT_PARAMETERS* parameters)
 {
+    const LayerCall call;
     if (!parameters || recording_)
         return D3DERR_INVALIDCALL;
     // Default-pool resources and state blocks must be gone, as on Direct3D.
@@ -292,6 +298,7 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* parameters)
 
 HRESULT Device::Present(const RECT* source, const RECT* destination, HWND window, const void*)
 {
+    const LayerCall call;
     if (lostPhase_ != LostPhase::Ok)
         return D3DERR_DEVICELOST;
     SDL_Window* target = window ? tw::host::SdlWindowOf(window) : DeviceWindow();
@@ -301,7 +308,10 @@ HRESULT Device::Present(const RECT* source, const RECT* destination, HWND window
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(target, &width, &height);
     backBuffer_->Show(source, destination, width, height);
-    SDL_GL_SwapWindow(target);
+    {
+        const HostGlCall swap;
+        SDL_GL_SwapWindow(target);
+    }
     gl_.Invalidate();
     Dirty(kDirtyAll);
     return D3D_OK;
@@ -309,6 +319,7 @@ HRESULT Device::Present(const RECT* source, const RECT* destination, HWND window
 
 HRESULT Device::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE, IDirect3DSurface9** surface)
 {
+    const LayerCall call;
     if (swapChain != 0 || index >= parameters_.BackBufferCount)
         return D3DERR_INVALIDCALL;
     return HandOut(surface, static_cast<IDirect3DSurface9*>(backBufferSurface_));
@@ -328,24 +339,28 @@ bool Device::ReadBack(std::vector<uint32_t>& pixels, UINT& width, UINT& height)
 HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                               IDirect3DTexture9** texture, HANDLE*)
 {
+    const LayerCall call;
     return Texture::Create(this, width, height, levels, usage, format, pool, texture);
 }
 
 HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer,
                                    HANDLE*)
 {
+    const LayerCall call;
     return VertexBuffer::Create(this, length, usage, fvf, pool, buffer);
 }
 
 HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                   IDirect3DIndexBuffer9** buffer, HANDLE*)
 {
+    const LayerCall call;
     return IndexBuffer::Create(this, length, usage, format, pool, buffer);
 }
 
 HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
                                             IDirect3DSurface9** surface, HANDLE*)
 {
+    const LayerCall call;
     if (!surface)
         return D3DERR_INVALIDCALL;
     *surface = nullptr;
@@ -358,11 +373,13 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT f
 
 HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** declaration)
 {
+    const LayerCall call;
     return VertexDeclaration::Create(this, elements, declaration);
 }
 
 HRESULT Device::CreateStateBlock(D3DSTATEBLOCKTYPE type, IDirect3DStateBlock9** block)
 {
+    const LayerCall call;
     if (!block || recording_ || (type != D3DSBT_ALL && type != D3DSBT_PIXELSTATE && type != D3DSBT_VERTEXSTATE))
         return D3DERR_INVALIDCALL;
     *block = new StateBlock(this, state_, type);
@@ -371,6 +388,7 @@ HRESULT Device::CreateStateBlock(D3DSTATEBLOCKTYPE type, IDirect3DStateBlock9** 
 
 HRESULT Device::BeginStateBlock()
 {
+    const LayerCall call;
     if (recording_)
         return D3DERR_INVALIDCALL;
     recording_ = new StateBlock(this, state_, D3DSTATEBLOCKTYPE(0));
@@ -379,6 +397,7 @@ HRESULT Device::BeginStateBlock()
 
 HRESULT Device::EndStateBlock(IDirect3DStateBlock9** block)
 {
+    const LayerCall call;
     if (!block || !recording_)
         return D3DERR_INVALIDCALL;
     *block = recording_;
@@ -388,6 +407,7 @@ HRESULT Device::EndStateBlock(IDirect3DStateBlock9** block)
 
 HRESULT Device::BeginScene()
 {
+    const LayerCall call;
     if (inScene_)
         return D3DERR_INVALIDCALL;
     inScene_ = true;
@@ -396,6 +416,7 @@ HRESULT Device::BeginScene()
 
 HRESULT Device::EndScene()
 {
+    const LayerCall call;
     if (!inScene_)
         return D3DERR_INVALIDCALL;
     inScene_ = false;
@@ -405,6 +426,7 @@ HRESULT Device::EndScene()
 
 HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix)
 {
+    const LayerCall call;
     int slot = TransformSlot(state);
     if (!matrix || slot < 0)
         return D3DERR_INVALIDCALL;
@@ -422,6 +444,7 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matri
 
 HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix)
 {
+    const LayerCall call;
     int slot = TransformSlot(state);
     if (!matrix || slot < 0)
         return D3DERR_INVALIDCALL;
@@ -431,6 +454,7 @@ HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix)
 
 HRESULT Device::SetViewport(const D3DVIEWPORT9* viewport)
 {
+    const LayerCall call;
     if (!viewport || viewport->Width == 0 || viewport->Height == 0 ||
         viewport->X + viewport->Width > parameters_.BackBufferWidth ||
         viewport->Y + viewport->Height > parameters_.BackBufferHeight)
@@ -448,6 +472,7 @@ HRESULT Device::SetViewport(const D3DVIEWPORT9* viewport)
 
 HRESULT Device::GetViewport(D3DVIEWPORT9* viewport)
 {
+    const LayerCall call;
     if (!viewport)
         return D3DERR_INVALIDCALL;
     *viewport = state_.viewport;
@@ -456,6 +481,7 @@ HRESULT Device::GetViewport(D3DVIEWPORT9* viewport)
 
 HRESULT Device::SetMaterial(const D3DMATERIAL9* material)
 {
+    const LayerCall call;
     if (!material)
         return D3DERR_INVALIDCALL;
     if (recording_) {
@@ -470,6 +496,7 @@ HRESULT Device::SetMaterial(const D3DMATERIAL9* material)
 
 HRESULT Device::GetMaterial(D3DMATERIAL9* material)
 {
+    const LayerCall call;
     if (!material)
         return D3DERR_INVALIDCALL;
     *material = state_.material;
@@ -478,6 +505,7 @@ HRESULT Device::GetMaterial(D3DMATERIAL9* material)
 
 HRESULT Device::SetLight(DWORD index, const D3DLIGHT9* light)
 {
+    const LayerCall call;
     if (!light || index >= kLightCount || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL)
         return D3DERR_INVALIDCALL;
     if (recording_) {
@@ -494,6 +522,7 @@ HRESULT Device::SetLight(DWORD index, const D3DLIGHT9* light)
 
 HRESULT Device::GetLight(DWORD index, D3DLIGHT9* light)
 {
+    const LayerCall call;
     if (!light || index >= kLightCount)
         return D3DERR_INVALIDCALL;
     *light = state_.lights[index];
@@ -502,6 +531,7 @@ HRESULT Device::GetLight(DWORD index, D3DLIGHT9* light)
 
 HRESULT Device::LightEnable(DWORD index, BOOL enable)
 {
+    const LayerCall call;
     if (index >= kLightCount)
         return D3DERR_INVALIDCALL;
     if (recording_) {
@@ -519,6 +549,7 @@ HRESULT Device::LightEnable(DWORD index, BOOL enable)
 
 HRESULT Device::GetLightEnable(DWORD index, BOOL* enable)
 {
+    const LayerCall call;
     if (!enable || index >= kLightCount)
         return D3DERR_INVALIDCALL;
     *enable = state_.lightEnabled[index];
@@ -527,6 +558,7 @@ HRESULT Device::GetLightEnable(DWORD index, BOOL* enable)
 
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 {
+    const LayerCall call;
     if (DWORD(state) >= kRenderStateCount)
         return D3DERR_INVALIDCALL;
     if (recording_) {
@@ -554,6 +586,7 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 
 HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
 {
+    const LayerCall call;
     if (!value || DWORD(state) >= kRenderStateCount)
         return D3DERR_INVALIDCALL;
     *value = state_.renderStates[state];
@@ -562,6 +595,7 @@ HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
 
 HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
 {
+    const LayerCall call;
     if (stage >= kSamplerCount)
         return D3DERR_INVALIDCALL;
     Texture* t = AsTexture(texture);
@@ -581,6 +615,7 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
 
 HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture)
 {
+    const LayerCall call;
     if (stage >= kSamplerCount)
         return D3DERR_INVALIDCALL;
     return HandOut(texture, static_cast<IDirect3DBaseTexture9*>(state_.textures[stage]));
@@ -588,6 +623,7 @@ HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture)
 
 HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
 {
+    const LayerCall call;
     if (stage >= kStageCount || DWORD(type) >= kStageStateCount)
         return D3DERR_INVALIDCALL;
     if (recording_) {
@@ -604,6 +640,7 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
 
 HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value)
 {
+    const LayerCall call;
     if (!value || stage >= kStageCount || DWORD(type) >= kStageStateCount)
         return D3DERR_INVALIDCALL;
     *value = state_.stageStates[stage][type];
@@ -612,6 +649,7 @@ HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
 
 HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
 {
+    const LayerCall call;
     if (sampler >= kSamplerCount || DWORD(type) >= kSamplerStateCount)
         return D3DERR_INVALIDCALL;
     if (recording_) {
@@ -628,6 +666,7 @@ HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD v
 
 HRESULT Device::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value)
 {
+    const LayerCall call;
     if (!value || sampler >= kSamplerCount || DWORD(type) >= kSamplerStateCount)
         return D3DERR_INVALIDCALL;
     *value = state_.samplerStates[sampler][type];
@@ -646,6 +685,7 @@ VertexDeclaration* Device::DeclarationForFvf(DWORD fvf)
 
 HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration)
 {
+    const LayerCall call;
     VertexDeclaration* d = AsDeclaration(declaration);
     if (recording_) {
         recording_->SetDeclaration(d, d ? d->Fvf() : 0);
@@ -666,11 +706,13 @@ HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration)
 
 HRESULT Device::GetVertexDeclaration(IDirect3DVertexDeclaration9** declaration)
 {
+    const LayerCall call;
     return HandOut(declaration, static_cast<IDirect3DVertexDeclaration9*>(state_.declaration));
 }
 
 HRESULT Device::SetFVF(DWORD fvf)
 {
+    const LayerCall call;
     VertexDeclaration* d = fvf ? DeclarationForFvf(fvf) : nullptr;
     if (d && !d->HasPosition())
         return D3DERR_INVALIDCALL;
@@ -691,6 +733,7 @@ HRESULT Device::SetFVF(DWORD fvf)
 
 HRESULT Device::GetFVF(DWORD* fvf)
 {
+    const LayerCall call;
     if (!fvf)
         return D3DERR_INVALIDCALL;
     *fvf = state_.fvf;
@@ -699,6 +742,7 @@ HRESULT Device::GetFVF(DWORD* fvf)
 
 HRESULT Device::CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader)
 {
+    const LayerCall call;
     if (!function || !shader)
         return D3DERR_INVALIDCALL;
     *shader = new VertexShader(this, reinterpret_cast<const char*>(function));
@@ -707,6 +751,7 @@ HRESULT Device::CreateVertexShader(const DWORD* function, IDirect3DVertexShader9
 
 HRESULT Device::SetVertexShader(IDirect3DVertexShader9* shader)
 {
+    const LayerCall call;
     VertexShader* s = static_cast<VertexShader*>(shader);
     if (recording_) {
         recording_->SetVertexShader(s);
@@ -722,11 +767,13 @@ HRESULT Device::SetVertexShader(IDirect3DVertexShader9* shader)
 
 HRESULT Device::GetVertexShader(IDirect3DVertexShader9** shader)
 {
+    const LayerCall call;
     return HandOut(shader, static_cast<IDirect3DVertexShader9*>(state_.vertexShader));
 }
 
 HRESULT Device::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader)
 {
+    const LayerCall call;
     if (!function || !shader)
         return D3DERR_INVALIDCALL;
     *shader = new PixelShader(this, reinterpret_cast<const char*>(function));
@@ -735,6 +782,7 @@ HRESULT Device::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9**
 
 HRESULT Device::SetPixelShader(IDirect3DPixelShader9* shader)
 {
+    const LayerCall call;
     PixelShader* s = static_cast<PixelShader*>(shader);
     if (recording_) {
         recording_->SetPixelShader(s);
@@ -750,11 +798,13 @@ HRESULT Device::SetPixelShader(IDirect3DPixelShader9* shader)
 
 HRESULT Device::GetPixelShader(IDirect3DPixelShader9** shader)
 {
+    const LayerCall call;
     return HandOut(shader, static_cast<IDirect3DPixelShader9*>(state_.pixelShader));
 }
 
 HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride)
 {
+    const LayerCall call;
     if (stream >= kStreamCount)
         return D3DERR_INVALIDCALL;
     StreamSource source{AsVertexBuffer(buffer), offset, stride};
@@ -775,6 +825,7 @@ HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UIN
 
 HRESULT Device::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride)
 {
+    const LayerCall call;
     if (stream >= kStreamCount || !offset || !stride)
         return D3DERR_INVALIDCALL;
     *offset = state_.streams[stream].offset;
@@ -784,6 +835,7 @@ HRESULT Device::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UI
 
 HRESULT Device::SetIndices(IDirect3DIndexBuffer9* buffer)
 {
+    const LayerCall call;
     IndexBuffer* b = AsIndexBuffer(buffer);
     if (recording_) {
         recording_->SetIndices(b);
@@ -796,6 +848,7 @@ HRESULT Device::SetIndices(IDirect3DIndexBuffer9* buffer)
 
 HRESULT Device::GetIndices(IDirect3DIndexBuffer9** buffer)
 {
+    const LayerCall call;
     return HandOut(buffer, static_cast<IDirect3DIndexBuffer9*>(state_.indices));
 }
 

@@ -5,6 +5,7 @@
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/effect_support.h"
 #include "platform/d3d9/fixed_function.h"
+#include "platform/d3d9/layer_profile.h"
 #include "platform/d3d9/shader_linker.h"
 #include "platform/d3d9/texture.h"
 #include "platform/d3d9/vertex_declaration.h"
@@ -109,6 +110,7 @@ float AsFloat(DWORD bits)
 
 HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil)
 {
+    const LayerCall call;
     if ((count > 0 && !rects) || (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)))
         return D3DERR_INVALIDCALL;
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !parameters_.EnableAutoDepthStencil)
@@ -364,6 +366,7 @@ void Device::CollectStreams(GlStream* streams) const
 
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount)
 {
+    const LayerCall call;
     GLenum mode;
     UINT vertices;
     if (!Primitive(type, primitiveCount, mode, vertices))
@@ -389,6 +392,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT prim
 HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT, UINT, UINT startIndex,
                                      UINT primitiveCount)
 {
+    const LayerCall call;
     GLenum mode;
     UINT count;
     if (!Primitive(type, primitiveCount, mode, count))
@@ -414,6 +418,7 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex,
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride)
 {
+    const LayerCall call;
     GLenum mode;
     UINT count;
     if (!vertices || stride == 0 || !Primitive(type, primitiveCount, mode, count))
@@ -438,6 +443,7 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexInde
                                        UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
                                        const void* vertices, UINT stride)
 {
+    const LayerCall call;
     GLenum mode;
     UINT count;
     if (!indices || !vertices || stride == 0 || numVertices == 0 ||

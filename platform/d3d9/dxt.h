@@ -1,5 +1,5 @@
 // The 4x4 block codecs of DXT1 to DXT5 over working pixels (0xAARRGGBB, row-major 4x4), and the
-// whole-image decoder the texture upload falls back on where the driver lacks S3TC.
+// whole-image decoder that the texture upload hands GL its compressed levels through.
 #pragma once
 
 #include "platform/d3d9/types.h"

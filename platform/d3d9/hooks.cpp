@@ -1,5 +1,6 @@
 #include "platform/d3d9/adapter.h"
 #include "platform/d3d9/device.h"
+#include "platform/d3d9/layer_profile.h"
 #include "platform/d3d9/shader_linker.h"
 #include "platform/d3d9/effect_support.h"
 #include "platform/d3d9/test_hooks.h"
@@ -16,6 +17,15 @@ void ForceDeviceLost(IDirect3DDevice9* device) { AsDevice(device)->ForceLost(); 
 bool ReadBackBuffer(IDirect3DDevice9* device, std::vector<uint32_t>& pixels, UINT& width, UINT& height)
 {
     return AsDevice(device)->ReadBack(pixels, width, height);
+}
+
+void FinishFrame(IDirect3DDevice9* device)
+{
+    AsDevice(device)->MakeCurrent();
+    const uint64_t start = g_layerProfile.on ? ProfileNowNs() : 0;
+    glFinish();
+    if (g_layerProfile.on)
+        g_layerProfile.counters.finishNs += ProfileNowNs() - start;
 }
 
 uint64_t DrawCallCount(IDirect3DDevice9* device) { return AsDevice(device)->DrawCalls(); }

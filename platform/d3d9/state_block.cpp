@@ -2,6 +2,7 @@
 
 #include "platform/d3d9/buffer.h"
 #include "platform/d3d9/device.h"
+#include "platform/d3d9/layer_profile.h"
 #include "platform/d3d9/shader.h"
 #include "platform/d3d9/texture.h"
 #include "platform/d3d9/vertex_declaration.h"
@@ -142,12 +143,14 @@ void StateBlock::CopyFrom(const DeviceState& s)
 
 HRESULT StateBlock::Capture()
 {
+    const LayerCall call;
     CopyFrom(device_->State());
     return D3D_OK;
 }
 
 HRESULT StateBlock::Apply()
 {
+    const LayerCall call;
     Device& d = *device_;
     for (DWORD i = 0; i < kRenderStateCount; ++i)
         if (mask_.renderStates[i])

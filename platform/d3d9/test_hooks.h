@@ -1,5 +1,6 @@
-// Hooks for tests and measurements: what a real driver would do on its own (lose the device), and
-// what only a test needs (the back buffer as pixels, the draw-call count, a lower shader level).
+// Hooks for tests and measurements: what a real driver would do on its own (lose the device), what
+// only a test needs (the back buffer as pixels, the draw-call count, a lower shader level), and what a
+// benchmark measures (the layer's own cost, a frame's end).
 #pragma once
 
 #include "platform/d3d9/interfaces.h"
@@ -17,5 +18,26 @@ bool ReadBackBuffer(IDirect3DDevice9* device, std::vector<uint32_t>& pixels, UIN
 uint64_t DrawCallCount(IDirect3DDevice9* device);
 // The shader level that the caps report: 0 none, 1 pixel shader 1.1, 2 pixel shader 1.4, 3 (default) 3.0.
 void SetReportedShaderLevel(int level);
+
+// Waits until every command given so far has been drawn, as a present to a window on the screen must.
+void FinishFrame(IDirect3DDevice9* device);
+
+// The layer's own cost while its timing is on: each call into the layer from above (the device, its
+// resources and state blocks, the effects) adds its time, of the outermost call only; each GL call of
+// the layer, and each call into Mesa through the window system, adds its time and its kind.
+struct LayerCounters {
+    uint64_t layerNs;  // in calls into the layer, the GL calls they make included
+    uint64_t glNs;     // in Mesa, FinishFrame's wait included
+    uint64_t finishNs;  // in FinishFrame
+    uint64_t layerCalls;
+    uint64_t drawCalls;
+    uint64_t glStateChanges;    // state set, objects bound
+    uint64_t glUniformUploads;
+    uint64_t glDataUploads;     // buffer and texture contents
+};
+// Timing on wraps every GL entry point the layer calls; off (the default) takes the wrappers away.
+void SetLayerTiming(bool on);
+void ResetLayerCounters();
+LayerCounters ReadLayerCounters();
 
 }  // namespace tw::d3d9

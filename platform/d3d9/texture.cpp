@@ -2,6 +2,7 @@
 
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/dxt.h"
+#include "platform/d3d9/layer_profile.h"
 #include "platform/win/gdi_objects.h"
 
 #include <epoxy/gl.h>
@@ -11,10 +12,13 @@
 namespace tw::d3d9 {
 namespace {
 
-bool HasS3tc()
+// A compressed level as GL holds it: llvmpipe samples a compressed texture texel by texel through a
+// decoding cache, several times slower than a plain one, so the blocks are decoded once here.
+std::vector<uint8_t> DecodedLevel(Surface& surface)
 {
-    static const bool has = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
-    return has;
+    std::vector<uint8_t> pixels(size_t(surface.Width()) * surface.Height() * 4);
+    DecodeDxt(surface.Info().format, surface.Bits(), surface.Width(), surface.Height(), pixels.data());
+    return pixels;
 }
 
 }  // namespace
@@ -69,6 +73,7 @@ HRESULT Surface::GetDesc(D3DSURFACE_DESC* desc)
 
 HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
 {
+    const LayerCall call;
     if (!locked || locked_ || kind_ == Kind::BackBuffer)
         return D3DERR_INVALIDCALL;
     RECT whole{0, 0, LONG(width_), LONG(height_)};
@@ -93,6 +98,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
 
 HRESULT Surface::UnlockRect()
 {
+    const LayerCall call;
     if (!locked_)
         return D3DERR_INVALIDCALL;
     locked_ = false;
@@ -184,16 +190,11 @@ HRESULT Texture::Create(Device* device, UINT width, UINT height, UINT levels, DW
                               GLint(info->swizzle[3])};
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const bool native = !info->compressed || HasS3tc();
     for (UINT level = 0; level < levels; ++level) {
         Surface& surface = *texture->levels_[level];
-        if (info->compressed && native)
-            glCompressedTexImage2D(GL_TEXTURE_2D, GLint(level), info->glInternal, GLsizei(surface.Width()),
-                                   GLsizei(surface.Height()), 0,
-                                   GLsizei(surface.Pitch() * RowCount(*info, surface.Height())), surface.Bits());
-        else if (info->compressed)
+        if (info->compressed)
             glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA8, GLsizei(surface.Width()), GLsizei(surface.Height()), 0,
-                         GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+                         GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, DecodedLevel(surface).data());
         else
             glTexImage2D(GL_TEXTURE_2D, GLint(level), GLint(info->glInternal), GLsizei(surface.Width()),
                          GLsizei(surface.Height()), 0, info->glFormat, info->glType, surface.Bits());
@@ -224,6 +225,7 @@ HRESULT Texture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface)
 
 HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
 {
+    const LayerCall call;
     if (level >= levels_.size())
         return D3DERR_INVALIDCALL;
     return levels_[level]->LockRect(locked, rect, flags);
@@ -231,6 +233,7 @@ HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, 
 
 HRESULT Texture::UnlockRect(UINT level)
 {
+    const LayerCall call;
     if (level >= levels_.size())
         return D3DERR_INVALIDCALL;
     return levels_[level]->UnlockRect();
@@ -244,17 +247,9 @@ void Texture::Upload(UINT level, const RECT& rect)
     device_->Gl().BindTexture(0, name_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (info.compressed) {
-        // Blocks go up whole level at a time: a lock covers whole blocks only.
-        if (HasS3tc()) {
-            glCompressedTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(surface.Width()),
-                                      GLsizei(surface.Height()), info.glInternal,
-                                      GLsizei(surface.Pitch() * RowCount(info, surface.Height())), surface.Bits());
-        } else {
-            std::vector<uint8_t> pixels(size_t(surface.Width()) * surface.Height() * 4);
-            DecodeDxt(info.format, surface.Bits(), surface.Width(), surface.Height(), pixels.data());
-            glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(surface.Width()), GLsizei(surface.Height()),
-                            GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
-        }
+        // The whole level goes up: a lock covers whole blocks only.
+        glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(surface.Width()), GLsizei(surface.Height()),
+                        GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, DecodedLevel(surface).data());
     } else {
         glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(surface.Pitch() / info.blockBytes));
         const uint8_t* start =

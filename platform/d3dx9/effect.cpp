@@ -5,6 +5,7 @@
 #include "platform/d3dx9/effect.h"
 
 #include "platform/d3d9/effect_support.h"
+#include "platform/d3d9/layer_profile.h"
 #include "platform/d3dx9/fxo_parser.h"
 #include "platform/d3dx9/host_file.h"
 #include "platform/win/com_object.h"
@@ -205,6 +206,7 @@ public:
 
     HRESULT GetDesc(D3DXEFFECT_DESC* desc) override
     {
+        const d3d9::LayerCall call;
         if (!desc)
             return D3DERR_INVALIDCALL;
         desc->Creator = "Tidewren fxo";
@@ -216,6 +218,7 @@ public:
 
     D3DXHANDLE GetParameterByName(D3DXHANDLE parent, const char* name) override
     {
+        const d3d9::LayerCall call;
         if (parent || !name)
             return nullptr;
         for (auto& p : parameters_)
@@ -226,6 +229,7 @@ public:
 
     D3DXHANDLE GetTechniqueByName(const char* name) override
     {
+        const d3d9::LayerCall call;
         if (!name)
             return nullptr;
         for (auto& t : techniques_)
@@ -236,6 +240,7 @@ public:
 
     D3DXHANDLE GetAnnotationByName(D3DXHANDLE object, const char* name) override
     {
+        const d3d9::LayerCall call;
         if (!name)
             return nullptr;
         const std::vector<std::unique_ptr<Annotation>>* list = nullptr;
@@ -253,6 +258,7 @@ public:
 
     HRESULT SetValue(D3DXHANDLE handle, const void* data, UINT bytes) override
     {
+        const d3d9::LayerCall call;
         Parameter* p = Numeric(handle);
         if (!p || !data)
             return D3DERR_INVALIDCALL;
@@ -263,6 +269,7 @@ public:
 
     HRESULT GetValue(D3DXHANDLE handle, void* data, UINT bytes) override
     {
+        const d3d9::LayerCall call;
         if (!data)
             return D3DERR_INVALIDCALL;
         if (Parameter* p = Numeric(handle)) {
@@ -283,14 +290,24 @@ public:
 
     HRESULT SetBool(D3DXHANDLE handle, BOOL value) override
     {
+        const d3d9::LayerCall call;
         const int v = value ? 1 : 0;
         return Write(handle, &v, 1);
     }
-    HRESULT SetInt(D3DXHANDLE handle, INT value) override { return Write(handle, &value, 1); }
-    HRESULT SetFloat(D3DXHANDLE handle, float value) override { return Write(handle, &value, 1); }
+    HRESULT SetInt(D3DXHANDLE handle, INT value) override
+    {
+        const d3d9::LayerCall call;
+        return Write(handle, &value, 1);
+    }
+    HRESULT SetFloat(D3DXHANDLE handle, float value) override
+    {
+        const d3d9::LayerCall call;
+        return Write(handle, &value, 1);
+    }
 
     HRESULT SetVector(D3DXHANDLE handle, const D3DXVECTOR4* vector) override
     {
+        const d3d9::LayerCall call;
         Parameter* p = Numeric(handle);
         if (!p || !vector || p->desc->type.rows != 1)
             return D3DERR_INVALIDCALL;
@@ -299,11 +316,13 @@ public:
 
     HRESULT SetMatrix(D3DXHANDLE handle, const D3DXMATRIX* matrix) override
     {
+        const d3d9::LayerCall call;
         return SetMatrixArray(handle, matrix, 1);
     }
 
     HRESULT SetMatrixArray(D3DXHANDLE handle, const D3DXMATRIX* matrices, UINT count) override
     {
+        const d3d9::LayerCall call;
         Parameter* p = Numeric(handle);
         if (!p || !matrices || p->desc->type.type != FxType::Float || p->desc->type.rows == 1)
             return D3DERR_INVALIDCALL;
@@ -319,6 +338,7 @@ public:
 
     HRESULT SetTexture(D3DXHANDLE handle, IDirect3DBaseTexture9* texture) override
     {
+        const d3d9::LayerCall call;
         Parameter* p = Get<Parameter>(handle, Kind::Parameter);
         if (!p || p->desc->type.type != FxType::Texture)
             return D3DERR_INVALIDCALL;
@@ -332,6 +352,7 @@ public:
 
     HRESULT GetPool(ID3DXEffectPool** pool) override
     {
+        const d3d9::LayerCall call;
         if (!pool)
             return D3DERR_INVALIDCALL;
         *pool = pool_;
@@ -342,6 +363,7 @@ public:
 
     HRESULT GetDevice(IDirect3DDevice9** device) override
     {
+        const d3d9::LayerCall call;
         if (!device)
             return D3DERR_INVALIDCALL;
         *device = device_;
@@ -351,6 +373,7 @@ public:
 
     HRESULT SetTechnique(D3DXHANDLE handle) override
     {
+        const d3d9::LayerCall call;
         Technique* t = Get<Technique>(handle, Kind::Technique);
         if (!t || inBegin_)
             return D3DERR_INVALIDCALL;
@@ -358,10 +381,15 @@ public:
         return D3D_OK;
     }
 
-    D3DXHANDLE GetTechnique() override { return technique_ ? AsHandle(technique_) : nullptr; }
+    D3DXHANDLE GetTechnique() override
+    {
+        const d3d9::LayerCall call;
+        return technique_ ? AsHandle(technique_) : nullptr;
+    }
 
     HRESULT FindNextValidTechnique(D3DXHANDLE after, D3DXHANDLE* next) override
     {
+        const d3d9::LayerCall call;
         if (!next)
             return D3DERR_INVALIDCALL;
         *next = nullptr;
@@ -385,6 +413,7 @@ public:
 
     HRESULT Begin(UINT* passes, DWORD flags) override
     {
+        const d3d9::LayerCall call;
         if (!technique_ || inBegin_)
             return D3DERR_INVALIDCALL;
         if (!(flags & D3DXFX_DONOTSAVESTATE))
@@ -397,6 +426,7 @@ public:
 
     HRESULT BeginPass(UINT index) override
     {
+        const d3d9::LayerCall call;
         if (!inBegin_ || inPass_ || index >= technique_->passes.size())
             return D3DERR_INVALIDCALL;
         pass_ = &technique_->passes[index];
@@ -418,6 +448,7 @@ public:
 
     HRESULT CommitChanges() override
     {
+        const d3d9::LayerCall call;
         if (!inPass_)
             return D3DERR_INVALIDCALL;
         Commit();
@@ -426,6 +457,7 @@ public:
 
     HRESULT EndPass() override
     {
+        const d3d9::LayerCall call;
         if (!inPass_)
             return D3DERR_INVALIDCALL;
         d3d9::ClearProgramClient(device_, this);
@@ -436,6 +468,7 @@ public:
 
     HRESULT End() override
     {
+        const d3d9::LayerCall call;
         if (!inBegin_)
             return D3DERR_INVALIDCALL;
         if (inPass_)
@@ -452,16 +485,22 @@ public:
     // The saved states are a state block, which a reset may not outlive.
     HRESULT OnLostDevice() override
     {
+        const d3d9::LayerCall call;
         if (saved_) {
             saved_->Release();
             saved_ = nullptr;
         }
         return D3D_OK;
     }
-    HRESULT OnResetDevice() override { return D3D_OK; }
+    HRESULT OnResetDevice() override
+    {
+        const d3d9::LayerCall call;
+        return D3D_OK;
+    }
 
     void BeforeDraw(uint32_t program) override
     {
+        const d3d9::LayerCall call;
         if (!pass_ || (program == uploadedProgram_ && serial_ == uploadedSerial_))
             return;
         uploadedProgram_ = program;
@@ -504,6 +543,7 @@ public:
 private:
     ~Effect() override
     {
+        const d3d9::LayerCall call;
         if (inBegin_)
             End();
         d3d9::ClearProgramClient(device_, this);
