@@ -3,8 +3,9 @@
 #include <cstring>
 
 #include "aquarium/SceneBox.h"
+#include "core/GlobalOrder.h"
 
-DockPointList g_DockPointList;
+DockPointList g_DockPointList TW_GLOBAL_AQUARIUM;
 
 void DockPointList::Collect(const SceneBoxList& boxes)
 {

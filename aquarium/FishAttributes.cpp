@@ -3,6 +3,7 @@
 #include "core/PackFile.h"
 #include "models/XFileReader.h"
 #include "models/XFileTemplates.h"
+#include "core/GlobalOrder.h"
 
 #include <cctype>
 #include <cmath>
@@ -10,7 +11,7 @@
 #include <memory>
 #include <new>
 
-FishAttributeCache g_FishAttributeCache;
+FishAttributeCache g_FishAttributeCache TW_GLOBAL_AQUARIUM;
 
 namespace {
 

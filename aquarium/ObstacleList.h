@@ -21,6 +21,19 @@ public:
     // Whether the point lies inside a shape: a ray from it crosses the shape's surface an odd number of
     // times. Contact tests meet surfaces only, so a body wholly inside a hull needs this one.
     bool Contains(const D3DXVECTOR3& point) const;
+    // How far the point lies from the nearest shape's surface, up to reach (reach when none is nearer);
+    // inside a shape the whole depth to its nearest surface, negated (0 without reach). away, when
+    // given, receives the unit direction that leaves the shape there, or away from the nearest surface
+    // within reach; it is unchanged when none is. World units, exact for shapes placed with a uniform
+    // scale.
+    float Clearance(const D3DXVECTOR3& point, float reach, D3DXVECTOR3* away = nullptr) const;
+
+private:
+    struct Nearest {
+        bool inside;
+        float distance;
+    };
+    Nearest Measure(const D3DXVECTOR3& point, float reach, D3DXVECTOR3* away) const;
 };
 
 extern ObstacleList* g_ObstacleList;

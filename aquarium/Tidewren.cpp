@@ -23,7 +23,7 @@ const D3DXVECTOR3 kAttachOffsetKind2(0.f, 0.02f, 0.04f);
 constexpr float kYawRampTime = 2.f;  // seconds a yaw of one side ramps in
 constexpr float kMaxYawRate = 0.2f;
 constexpr float kTiltFloor = -0.1f;
-constexpr float kRockMargin = 0.05f;  // how far ahead of the body's middle a step is tested against rocks
+constexpr float kRockClearance = 0.02f;  // how near the rocks a step may take the body's middle
 
 }  // namespace
 
@@ -231,22 +231,48 @@ void Tidewren::Swim(float dt)
         tilt = (1.f - dt / 4.f) * (tilt + 0.1f * s * dt);
 }
 
+void Tidewren::StepAlongRocks(const D3DXVECTOR3& from, const D3DXVECTOR3& offset)
+{
+    // The middle keeps a clearance from the rocks. Nearer (its pose bobs it, a turn swings it, or it
+    // was placed there), it is moved out to the clearance along the nearest surface's normal.
+    D3DXVECTOR3 start = from, away(0.f, 0.f, 0.f);
+    float clearance = g_ObstacleList->Clearance(bodyCentre, kRockClearance, &away);
+    if (clearance < kRockClearance) {
+        start += away * (kRockClearance - clearance);
+        clearance = g_ObstacleList->Clearance(start + offset, kRockClearance);
+    }
+    // A step keeps the middle out of the rocks, and no nearer to them than the clearance or than it
+    // already is. The whole step; else, against a rock, its level part or its rising or sinking alone,
+    // so that the body slides along the rock; else none, and the body turns away at its full rate.
+    const float least = std::min(clearance, kRockClearance);
+    const D3DXVECTOR3 step = Position() - from;
+    const D3DXVECTOR3 tries[3] = {step, {step.x, 0.f, step.z}, {0.f, step.y, 0.f}};
+    int taken = 0;
+    for (; taken < 3; ++taken) {
+        if (!(D3DXVec3LengthSq(&tries[taken]) > 0.f))
+            continue;
+        const float after = g_ObstacleList->Clearance(start + offset + tries[taken], kRockClearance);
+        if (after > 0.f && after >= least)
+            break;
+    }
+    const D3DXVECTOR3 to = taken < 3 ? start + tries[taken] : start;
+    world._41 = to.x;
+    world._42 = to.y;
+    world._43 = to.z;
+    // The drift goes on along the level; the rock takes it when the level part of the step is not taken.
+    if (taken > 1)
+        drift = D3DXVECTOR3(0.f, 0.f, 0.f);
+    if (taken == 3 && D3DXVec3LengthSq(&step) > 0.f)
+        yawRate = yawRate < 0.f ? -kMaxYawRate : kMaxYawRate;
+}
+
 void Tidewren::KeepOutOfSolids(const D3DXVECTOR3& from)
 {
     // Where the body's middle lies from its origin, as the last bounds found it.
     const D3DXVECTOR3 offset = bodyCentre - from;
-    D3DXVECTOR3 centre = Position() + offset;
-    // The middle is probed a little ahead of where the step takes it, since the pose moves it too.
-    D3DXVECTOR3 ahead = Position() - from;
-    const float step = D3DXVec3Length(&ahead);
-    ahead = step > 0.f ? centre + ahead * (kRockMargin / step) : centre;
-    if (g_ObstacleList && g_ObstacleList->Contains(ahead) && !g_ObstacleList->Contains(bodyCentre)) {
-        world._41 = from.x;
-        world._42 = from.y;
-        world._43 = from.z;
-        drift = D3DXVECTOR3(0.f, 0.f, 0.f);
-        centre = bodyCentre;
-    }
+    if (g_ObstacleList)
+        StepAlongRocks(from, offset);
+    const D3DXVECTOR3 centre = Position() + offset;
     if (!g_CreatureManager || !g_CreatureManager->hasOcean)
         return;
     const AxisBox& water = g_CreatureManager->tankBox;

@@ -105,9 +105,12 @@ private:
     // Turning towards the steering, the forward drift, the velocity and the swimming lean.
     void Swim(float dt);
     // The glass and the rocks are solid: the body's middle stays inside the water's sides by its half
-    // width and depth, and a step that would take it into a rock is not taken; the drift that pressed
-    // on them stops.
+    // width and depth, and out of the rocks (StepAlongRocks); the drift that pressed on them stops.
     void KeepOutOfSolids(const D3DXVECTOR3& from);
+    // Keeps the body's middle (offset from the origin) a little clear of the rocks: takes back what of
+    // the step from from would bring it nearer, turns the body away from a rock it cannot move along,
+    // and moves a middle that came nearer otherwise back out.
+    void StepAlongRocks(const D3DXVECTOR3& from, const D3DXVECTOR3& offset);
     // The draw with the world matrix leaning by the tilt; the placement is upright again afterwards.
     template <typename DrawBody>
     void DrawLeaning(DrawBody draw);

@@ -2,11 +2,12 @@
 
 #include "core/PerlinNoise.h"
 #include "platform/win/crt.h"
+#include "core/GlobalOrder.h"
 
 #include <cmath>
 #include <numbers>
 
-NoiseTable3 g_NoiseTables;
+NoiseTable3 g_NoiseTables TW_GLOBAL_CORE;
 
 int NoiseTable::Fill(uint32_t n)
 {

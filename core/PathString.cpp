@@ -5,6 +5,7 @@
 #include "platform/win/module.h"
 #include "platform/win/shell.h"
 #include "platform/win/text.h"
+#include "core/GlobalOrder.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -21,9 +22,9 @@ const FileKindEntry g_FileKinds[] = {
 };
 const size_t g_FileKindCount = sizeof(g_FileKinds) / sizeof(g_FileKinds[0]);
 
-PathString g_BaseFolder;
-PathString g_UserFolder;
-PathString g_LastSettingsFolder;
+PathString g_BaseFolder TW_GLOBAL_CORE;
+PathString g_UserFolder TW_GLOBAL_CORE;
+PathString g_LastSettingsFolder TW_GLOBAL_CORE;
 
 namespace {
 

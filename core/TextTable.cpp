@@ -6,6 +6,7 @@
 
 #include "core/Blob.h"
 #include "core/DataStream.h"
+#include "core/GlobalOrder.h"
 #include "core/PackFile.h"
 #include "core/PathString.h"
 
@@ -191,7 +192,7 @@ const char* const kLanguageTableNames[LanguageTableCount] = {"System", "Info", "
 
 }  // namespace
 
-TextTable g_LanguageTables[LanguageTableCount];
+TextTable g_LanguageTables[LanguageTableCount] TW_GLOBAL_CORE;
 
 bool TextTable::LoadLoose(const char* name, bool tryLoose, PathString& fileName)
 {

@@ -12,9 +12,10 @@
 #include "core/WindowsHelpers.h"
 #include "platform/win/files.h"
 #include "platform/win/metrics.h"
+#include "core/GlobalOrder.h"
 
 UserSettings* g_Settings = nullptr;
-UserSettings g_UserSettings;
+UserSettings g_UserSettings TW_GLOBAL_CORE;
 
 namespace {
 

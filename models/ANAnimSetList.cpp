@@ -4,13 +4,14 @@
 #include "core/PathString.h"
 #include "models/ANAnimSet.h"
 #include "models/ANController.h"
+#include "core/GlobalOrder.h"
 
 #include <strings.h>
 
 #include <algorithm>
 #include <cstring>
 
-ANAnimSetList g_AnimSetRegistry;
+ANAnimSetList g_AnimSetRegistry TW_GLOBAL_MODELS;
 
 int ANAnimSetList::LoadArchive(PackFile* archive, bool clearFirst)
 {

@@ -1,10 +1,11 @@
 #include "models/GjkSimplex.h"
+#include "core/GlobalOrder.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 
-GjkSimplex g_GjkSimplex;
+GjkSimplex g_GjkSimplex TW_GLOBAL_MODELS;
 
 namespace {
 

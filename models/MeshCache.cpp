@@ -13,12 +13,13 @@
 #include "models/PointSetList.h"
 #include "models/SkinData.h"
 #include "render/DXDeviceList.h"
+#include "core/GlobalOrder.h"
 
 #include <cstring>
 #include <memory>
 #include <new>
 
-MeshCache g_MeshCache;
+MeshCache g_MeshCache TW_GLOBAL_MODELS;
 PackFile* g_ModelArchive = nullptr;
 
 namespace {

@@ -6,10 +6,11 @@
 #include "models/MeshFrame.h"
 #include "models/PartPlayerList.h"
 #include "models/PointSetList.h"
+#include "core/GlobalOrder.h"
 
 #include <vector>
 
-PartControllerSetRegistry g_PartControllerSets;
+PartControllerSetRegistry g_PartControllerSets TW_GLOBAL_MODELS;
 
 bool WritePartControllers(DataStream& out, const std::vector<PartControllerRecord>& records)
 {

@@ -4,10 +4,11 @@
 #include "platform/win/message.h"
 #include "platform/win/module.h"
 #include "platform/win/window.h"
+#include "core/GlobalOrder.h"
 
 #include <new>
 
-DXDeviceList g_DeviceList;
+DXDeviceList g_DeviceList TW_GLOBAL_RENDER;
 IDirect3DDevice9* g_CurrentDevice = nullptr;
 int g_CurrentDeviceIndex = 0;
 

@@ -1,13 +1,14 @@
 #include "render/DXEnumeration.h"
 
 #include "platform/win/display.h"
+#include "core/GlobalOrder.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <new>
 
-DXEnumeration g_Enumeration;
+DXEnumeration g_Enumeration TW_GLOBAL_RENDER;
 DXAdapterInfo* g_CurrentAdapter = nullptr;
 
 namespace {

@@ -1,6 +1,7 @@
 #include "render/DeviceCaps.h"
+#include "core/GlobalOrder.h"
 
-DeviceCaps g_DeviceCaps;
+DeviceCaps g_DeviceCaps TW_GLOBAL_RENDER;
 
 void DeviceCaps::Set(const D3DCAPS9& deviceCaps)
 {

@@ -1,8 +1,9 @@
 #include "render/EffectPools.h"
 
 #include "render/DXDeviceList.h"
+#include "core/GlobalOrder.h"
 
-DynArray<ID3DXEffectPool*> g_EffectPools;
+DynArray<ID3DXEffectPool*> g_EffectPools TW_GLOBAL_RENDER;
 
 void CreateEffectPools()
 {

@@ -1,10 +1,11 @@
 #include "render/FrameTimer.h"
 
 #include "platform/win/clock.h"
+#include "core/GlobalOrder.h"
 
 #include <algorithm>
 
-FrameTimer g_FrameTimer;
+FrameTimer g_FrameTimer TW_GLOBAL_RENDER;
 
 FrameTimer::FrameTimer()
 {

@@ -4,11 +4,12 @@
 #include "render/DXDeviceList.h"
 #include "render/EffectPools.h"
 #include "render/FrameTimer.h"
+#include "core/GlobalOrder.h"
 
 #include <cmath>
 #include <numbers>
 
-SharedEffect g_SharedEffect;
+SharedEffect g_SharedEffect TW_GLOBAL_RENDER;
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "render/DXDeviceList.h"
 #include "render/SurfaceFunctions.h"
 #include "render/TextureLoading.h"
+#include "core/GlobalOrder.h"
 
 #include <algorithm>
 #include <functional>
@@ -15,7 +16,7 @@
 #include <memory>
 #include <sys/stat.h>
 
-TextureCache g_TextureCache;
+TextureCache g_TextureCache TW_GLOBAL_RENDER;
 
 namespace {
 

@@ -168,22 +168,30 @@ TEST_F(RealDisplay, FullScreenRendersAndRunsTimersWithThePointerIdleAndMoving)
         CountingApp app;
         ASSERT_TRUE(app.Start(nullptr)) << c.what;
         EXPECT_EQ(app.m_windowed, 0) << c.what;
-        // Half a second idle, then one real motion every 100 ms, then a close request.
+        // Half a second idle, then one real motion every 100 ms, then a close request. Each phase also waits
+        // for its frames, so that a slow machine (or a sanitizer build) stretches the run, not the counts.
         Drive d;
-        RunDriven(app, 5000, [&](double seconds) {
+        double lastMove = 0;
+        int framesAtMove = 0;
+        RunDriven(app, 20000, [&](double seconds) {
             ++d.ticks;
-            if (seconds < 0.5 || d.closed)
+            if (d.closed)
                 return;
             if (d.framesIdle < 0) {
+                if (seconds < 0.5 || app.frames < 10)
+                    return;
                 d.framesIdle = app.frames;
                 d.movesBefore = app.moves.size();
             }
-            size_t next = size_t((seconds - 0.5) / 0.1);
-            if (d.moved.size() < std::size(kMotions) && next >= d.moved.size()) {
+            const bool due = seconds >= lastMove + 0.1 && app.frames >= framesAtMove + 2;
+            if (d.moved.size() < std::size(kMotions) && due) {
                 POINT to = kMotions[d.moved.size()];
                 m_server.MovePointer(to.x, to.y);
                 d.moved.push_back(to);
-            } else if (d.moved.size() == std::size(kMotions) && seconds > 0.5 + 0.1 * double(d.moved.size()) + 0.3) {
+                lastMove = seconds;
+                framesAtMove = app.frames;
+            } else if (d.moved.size() == std::size(kMotions) && seconds > lastMove + 0.3 &&
+                       app.frames >= d.framesIdle + 10) {
                 d.closed = true;
                 PostMessageA(app.MainWindow(), WM_CLOSE, 0, 0);
             }
@@ -304,9 +312,10 @@ TEST_F(RealDisplay, ADesktopWindowCoversTheScreenAndASecondDesktopDefersToIt)
     ASSERT_TRUE(StartProgram(desktop, {"/d", number}, &line));
     EXPECT_NE(line.find("run mode Desktop"), std::string::npos) << line;
     // Once its device objects exist, other instances know it by its title.
-    HWND found = nullptr;
-    for (int i = 0; i < 500 && !found; ++i, usleep(10 * 1000))
-        found = FindAndActivateWindow("Marelune Tidewren Class", "Marelune Tidewren Demo ActiveDesktop", false);
+    // It is a child of its host, so the search goes through the children too.
+    HWND found = WaitForWindow(
+        [] { return FindAndActivateWindow("Marelune Tidewren Class", "Marelune Tidewren Demo ActiveDesktop", false); },
+        60 * 1000);
     ASSERT_NE(found, nullptr);
     // Sized to the screen, not to its host, which clips it.
     int width = 0, height = 0;
@@ -437,7 +446,7 @@ TEST_F(RealDisplay, ACloseRequestFromAnotherProcessClosesTheProgram)
     StandInProcess program;
     std::string line;
     ASSERT_TRUE(StartProgram(program, {"/S"}, &line));
-    HWND found = FindAndActivateWindow("Marelune Tidewren Class", "Marelune Tidewren Demo", false);
+    HWND found = WaitForInstanceWindow("Marelune Tidewren Class", "Marelune Tidewren Demo", 60 * 1000);
     ASSERT_NE(found, nullptr) << line;
     SendMessageA(found, WM_APP_CLOSE, 0, 0);
     // The request returned once handled: the window is gone already.

@@ -28,6 +28,12 @@ protected:
         }
         return false;
     }
+    // Starts the program and waits until its window answers the other instances' queries.
+    bool StartAnswering(StandInProcess& program, const std::vector<std::string>& arguments, const std::string& output)
+    {
+        return Start(program, arguments, output) &&
+               WaitForInstanceWindow("Marelune Tidewren Class", nullptr, 60 * 1000) != nullptr;
+    }
 
     TempFolder m_temp;
     PrivateRuntimeFolder m_runtime{m_temp.Path()};
@@ -41,7 +47,7 @@ protected:
 TEST_F(TwoPrograms, ASecondProgramBringsTheFirstForwardAndEnds)
 {
     StandInProcess first;
-    ASSERT_TRUE(Start(first, {"/S"}, m_firstOutput));
+    ASSERT_TRUE(StartAnswering(first, {"/S"}, m_firstOutput));
     StandInProcess second;
     ASSERT_TRUE(Start(second, {"/S"}, m_secondOutput));
     EXPECT_EQ(second.Wait(), 0);
@@ -54,7 +60,7 @@ TEST_F(TwoPrograms, ASecondProgramBringsTheFirstForwardAndEnds)
 TEST_F(TwoPrograms, ADesktopInstanceClosesARunningProgramWindow)
 {
     StandInProcess program;
-    ASSERT_TRUE(Start(program, {"/S"}, m_firstOutput));
+    ASSERT_TRUE(StartAnswering(program, {"/S"}, m_firstOutput));
     StandInProcess desktop;
     ASSERT_TRUE(Start(desktop, {"/d", "17"}, m_secondOutput));
     EXPECT_NE(TempFolder::Read(m_secondOutput).find(", asked the running Program window to close\n"), std::string::npos)

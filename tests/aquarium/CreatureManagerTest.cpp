@@ -329,6 +329,41 @@ TEST_F(CreatureManagerTest, PlacesCreaturesOutsideTheRocks)
     manager_->obstacles.DeleteAll();
 }
 
+TEST_F(CreatureManagerTest, TheClearanceOfAPointFromTheRocks)
+{
+    // A unit cube placed twice its size: x from -1 to 1, y from 2 to 4, z from 1 to 3.
+    std::unique_ptr<MeshFrame> rock = MakeBodyModel(1.f, 1.f, 1.f);
+    D3DXMATRIX scale, move, world;
+    D3DXMatrixScaling(&scale, 2.f, 2.f, 2.f);
+    D3DXMatrixTranslation(&move, 0.f, 3.f, 2.f);
+    D3DXMatrixMultiply(&world, &scale, &move);
+    manager_->obstacles.Add(rock->vertexBuffers.VertexBuffer(0), rock->indexBuffers.IndexBuffer(0), int(rock->stride), world);
+    const D3DXVECTOR3 unchanged(7.f, 7.f, 7.f);
+    struct Case {
+        D3DXVECTOR3 point;
+        float reach, clearance;
+        D3DXVECTOR3 away;
+    } cases[] = {
+        {{-1.3f, 3.f, 2.f}, 0.5f, 0.3f, {-1.f, 0.f, 0.f}},   // beside a face
+        {{0.f, 4.1f, 2.f}, 0.5f, 0.1f, {0.f, 1.f, 0.f}},     // above the top
+        {{1.3f, 4.4f, 2.f}, 1.f, 0.5f, {0.6f, 0.8f, 0.f}},   // off an edge
+        {{-1.3f, 3.f, 2.f}, 0.2f, 0.2f, unchanged},          // out of reach
+        {{-3.f, 3.f, 2.f}, 0.5f, 0.5f, unchanged},           // out of the rock's box and reach
+        {{0.f, 3.9f, 2.f}, 0.05f, -0.1f, {0.f, 1.f, 0.f}},   // inside: the whole depth, past the reach
+        {{0.8f, 3.f, 1.5f}, 0.5f, -0.2f, {1.f, 0.f, 0.f}},   // inside, nearer one face than another
+        {{0.f, 3.f, 2.f}, 0.f, -0.f, unchanged},             // inside, without reach
+    };
+    for (const Case& c : cases) {
+        D3DXVECTOR3 away = unchanged;
+        const float clearance = manager_->obstacles.Clearance(c.point, c.reach, &away);
+        EXPECT_NEAR(clearance, c.clearance, 1e-4f) << c.point.x << " " << c.point.y << " " << c.point.z;
+        EXPECT_EQ(std::signbit(clearance), std::signbit(c.clearance));
+        EXPECT_TRUE(Near(away, c.away, 1e-4f)) << c.point.x << " " << c.point.y << " " << c.point.z;
+        EXPECT_EQ(manager_->obstacles.Contains(c.point), std::signbit(c.clearance));
+    }
+    manager_->obstacles.DeleteAll();
+}
+
 class ManagerCameraTest : public CreatureFixture {
 protected:
     static constexpr int W = 640, H = 360;

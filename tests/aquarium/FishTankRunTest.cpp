@@ -5,6 +5,7 @@
 #include "core/PathString.h"
 #include "core/UserSettings.h"
 #include "models/MeshCache.h"
+#include "platform/win/test_hooks.h"
 #include "render/SharedEffect.h"
 #include "tests/aquarium/TestFish.h"
 
@@ -102,8 +103,9 @@ INSTANTIATE_TEST_SUITE_P(Tanks, FishTankRunTest, ::testing::Values("TWTank02", "
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // The program folder the build made, its default settings' population made by the aquarium's own
-// creatures in the default tank.
-class DefaultPopulationTest : public ModelFixture {
+// creatures in the default tank. The population draws its random numbers from a seed the clock gives
+// when it is loaded: the parameter is that clock, in milliseconds, which stands still in the test.
+class DefaultPopulationTest : public ModelFixture, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override
     {
@@ -142,9 +144,10 @@ protected:
     TankScene scene_;
     std::unique_ptr<UserSettings> settings_;
     UserSettings* previousSettings_ = nullptr;
+    ManualClock clock_{int64_t(GetParam()) * 1000000};
 };
 
-TEST_F(DefaultPopulationTest, FillsTheDefaultTankAndStaysInItsWaterForFiveMinutes)
+TEST_P(DefaultPopulationTest, FillsTheDefaultTankAndStaysInItsWaterForFiveMinutes)
 {
     int32_t wanted[UserSettings::FishSlotCount];
     std::copy(std::begin(settings_->fishSlots), std::end(settings_->fishSlots), wanted);
@@ -176,6 +179,11 @@ TEST_F(DefaultPopulationTest, FillsTheDefaultTankAndStaysInItsWaterForFiveMinute
     EXPECT_EQ(run.inRock, 0) << "samples with a creature inside a rock";
     EXPECT_GT(run.travelled / float(creatures_->creatures.count), 30.f) << "each swam its share of the tank";
 }
+
+// Clocks whose populations once brought tidewrens into the rocks (bobbing into a rock below them, or
+// swimming down along a rock that leans out).
+INSTANTIATE_TEST_SUITE_P(Clocks, DefaultPopulationTest, ::testing::Values(1000, 7000, 36000),
+                         [](const ::testing::TestParamInfo<int>& info) { return "At" + std::to_string(info.param) + "ms"; });
 
 }  // namespace
 }  // namespace tw::test

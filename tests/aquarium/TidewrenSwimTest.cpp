@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tw::test {
@@ -17,6 +18,26 @@ namespace {
 
 class TidewrenSwimTest : public TidewrenFixture {
 protected:
+    void TearDown() override
+    {
+        manager_->obstacles.DeleteAll();
+        rock_.reset();
+        TidewrenFixture::TearDown();
+    }
+
+    // The tank's one rock: a cube from 1.5 to 2.5 on x and z, and from 2.5 to 3.5 on y.
+    void AddCubeRock()
+    {
+        rock_ = MakeBodyModel(1.f, 1.f, 1.f);
+        ASSERT_TRUE(rock_);
+        D3DXMATRIX at;
+        D3DXMatrixTranslation(&at, 2.f, 3.f, 2.f);
+        SceneObject object(rock_.get(), &at, false);
+        DynArray<SceneObject*> obstacles;
+        obstacles.Add(&object);
+        manager_->obstacles.Rebuild(obstacles);
+    }
+
     // A tidewren whose state adds no force of its own: the test steers it.
     Tidewren* Steered(const D3DXVECTOR3& position = D3DXVECTOR3(0.f, 3.f, 1.f), float yaw = 0.f)
     {
@@ -36,6 +57,8 @@ protected:
         tidewren->motion.magnitude = D3DXVec3Length(&tidewren->motion.steering);
         tidewren->Update(kStep);
     }
+
+    std::unique_ptr<MeshFrame> rock_;
 };
 
 TEST_F(TidewrenSwimTest, TurnsEaseInTowardsTheSteeringStayWithinTheirRateAndEaseOffWhenNoneIsAsked)
@@ -113,15 +136,8 @@ TEST_F(TidewrenSwimTest, TheGlassAndTheRocksStopItsDrift)
     EXPECT_GE(tidewren->drift.z, 0.f);
     manager_->RemoveCreature(tidewren);
 
-    // Straight at a rock standing in the water ahead: a cube from x = 1.5 to 2.5.
-    std::unique_ptr<MeshFrame> rock = MakeBodyModel(1.f, 1.f, 1.f);
-    ASSERT_TRUE(rock);
-    D3DXMATRIX at;
-    D3DXMatrixTranslation(&at, 2.f, 3.f, 2.f);
-    SceneObject object(rock.get(), &at, false);
-    DynArray<SceneObject*> obstacles;
-    obstacles.Add(&object);
-    manager_->obstacles.Rebuild(obstacles);
+    // Straight at a rock standing in the water ahead.
+    AddCubeRock();
     ASSERT_TRUE(manager_->obstacles.Contains(D3DXVECTOR3(2.f, 3.f, 2.f)));
     tidewren = Steered(D3DXVECTOR3(0.f, 3.f, 2.f), 1.5707963f);
     bool reached = false;
@@ -131,8 +147,47 @@ TEST_F(TidewrenSwimTest, TheGlassAndTheRocksStopItsDrift)
         reached |= tidewren->bodyCentre.x > 1.3f;
     }
     EXPECT_TRUE(reached) << "it swam up to the rock";
+    EXPECT_LT(tidewren->Forward().x, 0.9f) << "held by the rock, it turned away from it";
     manager_->RemoveCreature(tidewren);
-    manager_->obstacles.DeleteAll();
+}
+
+TEST_F(TidewrenSwimTest, ItSlidesAlongARockAndWhatBringsItsMiddleIntoOneMovesItOut)
+{
+    AddCubeRock();
+    const float top = 3.5f;
+
+    // A tidewren placed with its middle at the point.
+    const auto withMiddleAt = [this](const D3DXVECTOR3& middle, float yaw) {
+        Tidewren* probe = Steered(D3DXVECTOR3(-2.f, 3.f, 1.f), yaw);
+        const D3DXVECTOR3 offset = probe->bodyCentre - probe->Position();
+        manager_->RemoveCreature(probe);
+        return Steered(middle - offset, yaw);
+    };
+
+    // Sinking onto the rock's top as it swims over it: it comes down onto the rock, never into it,
+    // and goes on along the top.
+    Tidewren* tidewren = withMiddleAt(D3DXVECTOR3(2.f, top + 0.15f, 1.7f), 0.f);
+    ASSERT_NEAR(tidewren->bodyCentre.y, top + 0.15f, 1e-4f);
+    const float startZ = tidewren->bodyCentre.z;
+    float lowest = 99.f;
+    for (int frame = 0; frame < int(10.f / kStep) && tidewren->bodyCentre.z < 2.4f; ++frame) {
+        Step(tidewren, D3DXVECTOR3(0.f, -1.f, 0.6f));
+        ASSERT_GT(tidewren->bodyCentre.y, top) << "frame " << frame;
+        lowest = std::min(lowest, tidewren->bodyCentre.y);
+    }
+    EXPECT_LT(lowest, top + 0.04f) << "it came down onto the rock";
+    EXPECT_GT(tidewren->bodyCentre.z - startZ, 0.1f) << "it slid along the top";
+    manager_->RemoveCreature(tidewren);
+
+    // A middle that something else put into the rock, a little or far, is out of it after one frame.
+    for (const float depth : {0.01f, 0.2f}) {
+        tidewren = withMiddleAt(D3DXVECTOR3(1.5f + depth, 3.f, 2.f), -1.5707963f);
+        ASSERT_TRUE(manager_->obstacles.Contains(tidewren->bodyCentre));
+        Step(tidewren, D3DXVECTOR3(0.f, 0.f, 0.f));
+        EXPECT_FALSE(manager_->obstacles.Contains(tidewren->bodyCentre)) << depth;
+        EXPECT_LT(tidewren->bodyCentre.x, 1.5f) << depth << ": out through the nearest face";
+        manager_->RemoveCreature(tidewren);
+    }
 }
 
 }  // namespace

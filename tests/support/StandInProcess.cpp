@@ -1,5 +1,6 @@
 #include "tests/support/StandInProcess.h"
 
+#include "platform/win/window.h"
 #include "tests/support/TempFolder.h"
 
 #include <fcntl.h>
@@ -135,4 +136,20 @@ bool HasLine(const std::string& text, const std::string& line)
         start = end + 1;
     }
     return false;
+}
+
+HWND WaitForWindow(const std::function<HWND()>& find, int timeoutMs)
+{
+    // A query the instance left unanswered holds it back for a while, so asking more often gains nothing.
+    for (int waited = 0; waited < timeoutMs; waited += 100) {
+        if (HWND found = find())
+            return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return nullptr;
+}
+
+HWND WaitForInstanceWindow(const char* className, const char* title, int timeoutMs)
+{
+    return WaitForWindow([&] { return FindWindowExA(nullptr, nullptr, className, title); }, timeoutMs);
 }

@@ -2,8 +2,11 @@
 // the test's own at the time of Start (so a private XDG_RUNTIME_DIR set before reaches it).
 #pragma once
 
+#include "platform/win/types.h"
+
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,12 @@ class PrivateRuntimeFolder : public ScopedVariable {
 public:
     explicit PrivateRuntimeFolder(const std::string& folder) : ScopedVariable("XDG_RUNTIME_DIR", folder) {}
 };
+
+// The window that find answers, once another instance answers the window queries (its loop does, after its
+// device and content are ready: a while, under the sanitizers); null after the time passed.
+HWND WaitForWindow(const std::function<HWND()>& find, int timeoutMs);
+// The same for a top-level window of that class and title.
+HWND WaitForInstanceWindow(const char* className, const char* title, int timeoutMs);
 
 // Whether text holds line as one whole line.
 bool HasLine(const std::string& text, const std::string& line);
