@@ -109,22 +109,22 @@ void AddTube(MeshBuilder& mesh, const TubeDesign& tube, const TextureRegion& reg
     }
     const auto path = SmoothPath(tube.path);
     const auto width = Profile(across), depth = Profile(deep);
-    LoftShape spec;
+    LoftShape loft;
     for (int i = 0; i <= tube.stations; ++i) {
         const float t = float(i) / float(tube.stations);
-        spec.path.push_back(path(t));
-        spec.scale.push_back(1);
-        spec.stretch.emplace_back(depth(t), width(t));
+        loft.path.push_back(path(t));
+        loft.scale.push_back(1);
+        loft.stretch.emplace_back(depth(t), width(t));
     }
-    spec.profile = Section(tube.around, tube.squareness);
-    spec.up = D3DXVECTOR3(1, 0, 0);
-    spec.capStart = true;
-    spec.capEnd = true;
+    loft.profile = Section(tube.around, tube.squareness);
+    loft.up = D3DXVECTOR3(1, 0, 0);
+    loft.capStart = true;
+    loft.capEnd = true;
     const uint32_t first = mesh.VertexCount();
-    AddLoft(mesh, spec);
+    AddLoft(mesh, loft);
     float length = 0;
-    for (size_t i = 1; i < spec.path.size(); ++i) {
-        const D3DXVECTOR3 step = spec.path[i] - spec.path[i - 1];
+    for (size_t i = 1; i < loft.path.size(); ++i) {
+        const D3DXVECTOR3 step = loft.path[i] - loft.path[i - 1];
         length += D3DXVec3Length(&step);
     }
     const uint32_t ring = uint32_t(tube.around + 1), rings = uint32_t(tube.stations + 1);
@@ -134,13 +134,13 @@ void AddTube(MeshBuilder& mesh, const TubeDesign& tube, const TextureRegion& reg
         if (r < rings) {
             v.u = region.u0 + (region.u1 - region.u0) * v.u;
             v.v = region.v0 + (region.v1 - region.v0) * std::min(v.v / length, 1.f);
-            anchors.push_back(spec.path[r]);
+            anchors.push_back(loft.path[r]);
         } else {
             // The caps: the first after the rings closes the start, the rest the end.
             const bool start = i - first - rings * ring <= uint32_t(tube.around);
             v.u = region.u0 + 0.5f * (region.u1 - region.u0);
             v.v = start ? region.v0 : region.v1;
-            anchors.push_back(start ? spec.path.front() : spec.path.back());
+            anchors.push_back(start ? loft.path.front() : loft.path.back());
         }
     }
 }
