@@ -6,6 +6,7 @@
 #include "aquarium/Tidewren.h"
 #include "aquarium/SceneObject.h"
 #include "content/common/ArchiveBuilder.h"
+#include "content/common/HeadlessDevice.h"
 #include "content/species/CreatureMesh.h"
 #include "content/species/TidewrenModel.h"
 #include "core/Blob.h"
@@ -18,22 +19,17 @@
 #include "models/ANController.h"
 #include "models/MeshFrame.h"
 #include "platform/d3d9/test_hooks.h"
-#include "render/DXDeviceList.h"
-#include "render/DeviceCaps.h"
 #include "render/ModelEffect.h"
 #include "render/SharedEffect.h"
-#include "render/TextureCache.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 
 struct SpeciesStudio::State {
+    // First, so that it goes last, after everything made on its device.
+    HeadlessDevice headless;
     int width = 0, height = 0;
-    IDirect3D9* d3d = nullptr;
-    IDirect3DDevice9* device = nullptr;
-    DXDeviceEntry entry{};
-    PathString savedBase;
     UserSettings settings;
     AquariumLighting lighting;
     EffectFile fishEffect, tidewrenEffect;
@@ -53,20 +49,6 @@ SpeciesStudio::~SpeciesStudio()
         s.tidewrenEffect.Release();
         s.lighting.InvalidateDeviceObjects();
         s.lighting.DeleteDeviceObjects();
-        g_SharedEffect.Release();
-    }
-    if (s.device) {
-        s.device->SetTexture(0, nullptr);
-        s.device->SetStreamSource(0, nullptr, 0, 0);
-        s.device->SetIndices(nullptr);
-        g_TextureCache.OnDestroyDevice();
-        g_DeviceList.RemoveAll();
-        g_CurrentDevice = nullptr;
-        s.device->Release();
-    }
-    if (s.d3d) {
-        s.d3d->Release();
-        g_BaseFolder.Set(s.savedBase.path);
     }
 }
 
@@ -75,42 +57,8 @@ bool SpeciesStudio::Start(const std::string& programFolder, int width, int heigh
     State& s = *m_state;
     s.width = width;
     s.height = height;
-    s.savedBase.Set(g_BaseFolder.path);
-    s.d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = UINT(width);
-    p.BackBufferHeight = UINT(height);
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = TRUE;
-    p.EnableAutoDepthStencil = TRUE;
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    if (!s.d3d ||
-        FAILED(s.d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &s.device))) {
-        error = "no headless device";
+    if (!s.headless.Open(programFolder, width, height, error))
         return false;
-    }
-    s.entry.device = s.device;
-    g_DeviceList.Add(&s.entry);
-    g_CurrentDevice = s.device;
-    g_CurrentDeviceIndex = 0;
-    D3DCAPS9 caps{};
-    s.device->GetDeviceCaps(&caps);
-    g_DeviceCaps = DeviceCaps();
-    g_DeviceCaps.Set(caps);
-    g_TextureCache.OnCreateDevice();
-    PathString base;
-    base.Set(programFolder.c_str());
-    base.AddBackslash();
-    g_BaseFolder.Set(base.path);
-    PathString shared;
-    shared.Set(base.path);
-    shared.Append("Shader\\Shared");
-    if (!g_SharedEffect.Load(shared.path)) {
-        error = "the effects in " + programFolder + "/Shader do not load";
-        return false;
-    }
     s.started = true;
     if (!LoadModelEffect(s.fishEffect, "ANFish", false, 0) || !LoadModelEffect(s.tidewrenEffect, "TWren", false, 0)) {
         error = "the fish and tidewren effects do not load";
@@ -237,7 +185,7 @@ Image SpeciesStudio::Draw(const std::vector<PlacedSpecies>& placed, const Studio
     D3DXMatrixPerspectiveFovLH(&projection, view.fieldOfView, float(s.width) / float(s.height), 0.1f, 100.f);
     g_SharedEffect.SetCameraMatrices(viewMatrix, orientation, projection);
 
-    IDirect3DDevice9* d = s.device;
+    IDirect3DDevice9* d = s.headless.Device();
     d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.f, 0);
     d->BeginScene();
     d->SetRenderState(D3DRS_LIGHTING, FALSE);

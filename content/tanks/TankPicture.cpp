@@ -4,15 +4,13 @@
 #include "aquarium/TankParams.h"
 #include "aquarium/TankScene.h"
 #include "aquarium/WaterEffects.h"
+#include "content/common/HeadlessDevice.h"
 #include "core/PathString.h"
 #include "core/UserSettings.h"
 #include "platform/d3d9/test_hooks.h"
 #include "platform/win/crt.h"
-#include "render/DXDeviceList.h"
 #include "render/DeviceCaps.h"
 #include "render/FrameTimer.h"
-#include "render/SharedEffect.h"
-#include "render/TextureCache.h"
 
 #include <cstddef>
 #include <cstring>
@@ -31,11 +29,9 @@ public:
 private:
     void SceneStates();
 
+    // First, so that it goes last, after everything made on its device.
+    HeadlessDevice m_headless;
     int m_width = 0, m_height = 0;
-    IDirect3D9* m_d3d = nullptr;
-    IDirect3DDevice9* m_device = nullptr;
-    DXDeviceEntry m_entry{};
-    PathString m_savedBase;
     UserSettings m_settings;
     TankScene m_scene;
     TankCamera m_camera;
@@ -53,62 +49,15 @@ Renderer::~Renderer()
         m_lighting.DeleteDeviceObjects();
         m_scene.InvalidateDeviceObjects();
         m_scene.DeleteDeviceObjects();
-        g_SharedEffect.Release();
     }
-    if (m_device) {
-        m_device->SetTexture(0, nullptr);
-        m_device->SetTexture(1, nullptr);
-        m_device->SetStreamSource(0, nullptr, 0, 0);
-        m_device->SetIndices(nullptr);
-        g_TextureCache.OnDestroyDevice();
-        g_DeviceList.RemoveAll();
-        g_CurrentDevice = nullptr;
-        m_device->Release();
-    }
-    if (m_d3d)
-        m_d3d->Release();
-    g_BaseFolder.Set(m_savedBase.path);
 }
 
 bool Renderer::Start(const std::string& programFolder, int width, int height, std::string& error)
 {
     m_width = width;
     m_height = height;
-    m_savedBase.Set(g_BaseFolder.path);
-    m_d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = UINT(width);
-    p.BackBufferHeight = UINT(height);
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = TRUE;
-    p.EnableAutoDepthStencil = TRUE;
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    if (!m_d3d || FAILED(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &m_device))) {
-        error = "no headless device";
+    if (!m_headless.Open(programFolder, width, height, error))
         return false;
-    }
-    m_entry.device = m_device;
-    g_DeviceList.Add(&m_entry);
-    g_CurrentDevice = m_device;
-    g_CurrentDeviceIndex = 0;
-    D3DCAPS9 caps{};
-    m_device->GetDeviceCaps(&caps);
-    g_DeviceCaps = DeviceCaps();
-    g_DeviceCaps.Set(caps);
-    g_TextureCache.OnCreateDevice();
-    PathString base;
-    base.Set(programFolder.c_str());
-    base.AddBackslash();
-    g_BaseFolder.Set(base.path);
-    PathString shared;
-    shared.Set(base.path);
-    shared.Append("Shader\\Shared");
-    if (!g_SharedEffect.Load(shared.path)) {
-        error = "the effects in " + programFolder + "/Shader do not load";
-        return false;
-    }
     m_started = true;
     m_scene.InitDeviceObjects();
     m_scene.RestoreDeviceObjects();
@@ -162,7 +111,7 @@ bool Renderer::Load(const std::string& tank, const TankCameraParams* camera, flo
 // The aquarium's scene states (those its saver layer records for every frame).
 void Renderer::SceneStates()
 {
-    IDirect3DDevice9* d = m_device;
+    IDirect3DDevice9* d = m_headless.Device();
     d->SetVertexShader(nullptr);
     d->SetPixelShader(nullptr);
     D3DXMATRIX identity;
@@ -188,13 +137,13 @@ void Renderer::SceneStates()
 Image Renderer::Draw()
 {
     m_scene.Cull();
-    m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.f, 0);
-    m_device->BeginScene();
+    m_headless.Device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.f, 0);
+    m_headless.Device()->BeginScene();
     SceneStates();
     m_lighting.DrawBackground();
     IDirect3DTexture9* caustic = m_water.SetCausticParameters();
     if (g_DeviceCaps.flags & DeviceCaps::kFixedMultitexture)
-        m_device->SetTexture(1, caustic);
+        m_headless.Device()->SetTexture(1, caustic);
     m_scene.DrawOpaque();
     m_scene.BeginTranslucentPass();
     const DynArray<DepthEntry>& entries = m_scene.depthList;
@@ -202,20 +151,20 @@ Image Renderer::Draw()
         entries[uint32_t(i)].object->DrawSubsetIfVisible(entries[uint32_t(i)].subset);
     if (const DepthEntry* last = m_scene.LastDepthEntry()) {
         // The nearest entry, the front glass, lies over everything.
-        m_device->SetRenderState(D3DRS_ZENABLE, FALSE);
+        m_headless.Device()->SetRenderState(D3DRS_ZENABLE, FALSE);
         last->object->DrawSubsetIfVisible(last->subset);
-        m_device->SetRenderState(D3DRS_ZENABLE, TRUE);
+        m_headless.Device()->SetRenderState(D3DRS_ZENABLE, TRUE);
     }
     m_scene.DrawLastObjects();
     m_scene.EndTranslucentPass();
     SceneStates();
     m_water.DrawBubbles(false);
-    m_device->EndScene();
+    m_headless.Device()->EndScene();
 
     std::vector<uint32_t> pixels;
     UINT w = 0, h = 0;
     Image picture;
-    if (!tw::d3d9::ReadBackBuffer(m_device, pixels, w, h) || int(w) != m_width || int(h) != m_height)
+    if (!tw::d3d9::ReadBackBuffer(m_headless.Device(), pixels, w, h) || int(w) != m_width || int(h) != m_height)
         return picture;
     picture = Image(m_width, m_height);
     for (size_t i = 0; i < pixels.size(); ++i)
