@@ -5,15 +5,11 @@
 #include "aquarium/AquariumLighting.h"
 #include "aquarium/TankParams.h"
 #include "aquarium/WaterEffects.h"
-#include "core/PathString.h"
+#include "content/common/HeadlessDevice.h"
 #include "core/UserSettings.h"
 #include "platform/d3d9/test_hooks.h"
 #include "render/Camera.h"
-#include "render/DXDeviceList.h"
-#include "render/DeviceCaps.h"
 #include "render/FrameTimer.h"
-#include "render/SharedEffect.h"
-#include "render/TextureCache.h"
 
 #include <chrono>
 #include <cstdio>
@@ -37,41 +33,13 @@ int main()
 {
     if (!std::getenv("SDL_VIDEODRIVER"))
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    if (!d3d) {
-        std::fprintf(stderr, "no Direct3D\n");
+    HeadlessDevice headless;
+    std::string error;
+    if (!headless.Open(TW_PROGRAM_DIR, int(kWidth), int(kHeight), error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = kWidth;
-    p.BackBufferHeight = kHeight;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = TRUE;
-    p.EnableAutoDepthStencil = TRUE;
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    IDirect3DDevice9* device = nullptr;
-    if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device))) {
-        std::fprintf(stderr, "no device\n");
-        return 1;
-    }
-    DXDeviceEntry entry;
-    entry.device = device;
-    g_DeviceList.Add(&entry);
-    g_CurrentDevice = device;
-    g_CurrentDeviceIndex = 0;
-    D3DCAPS9 caps{};
-    device->GetDeviceCaps(&caps);
-    g_DeviceCaps.Set(caps);
-    g_TextureCache.OnCreateDevice();
-    g_BaseFolder.Set((std::string(TW_PROGRAM_DIR) + "/").c_str());
-    if (!g_SharedEffect.Load((std::string(TW_PROGRAM_DIR) + "/Shader/Shared").c_str())) {
-        std::fprintf(stderr, "no shared effect in %s\n", TW_PROGRAM_DIR);
-        return 1;
-    }
-
+    IDirect3DDevice9* const device = headless.Device();
     UserSettings settings;
     settings.SetDefaults(int(kWidth), int(kHeight));
     settings.bubbles.burstAmount = 100;
@@ -142,11 +110,5 @@ int main()
     delete water;
     delete lighting;
     delete camera;
-    g_SharedEffect.Release();
-    g_TextureCache.OnDestroyDevice();
-    g_DeviceList.RemoveAll();
-    g_CurrentDevice = nullptr;
-    device->Release();
-    d3d->Release();
     return 0;
 }
