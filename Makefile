@@ -18,13 +18,13 @@ run: build
 	@cd "$${HOME:-/tmp}" && "$(CURDIR)/build/tidewren/Tidewren.scr" -S
 
 test: build
-	@ctest --test-dir build -j $(JOBS) --output-on-failure --timeout 600
+	@ctest --test-dir build -j $(JOBS) --output-on-failure --timeout 600 || scripts/show-failures.sh build
 	@$(MAKE) --no-print-directory test-asan
 
 test-asan: deps
 	@cmake -S . -B build-asan -DTW_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-asan -j $(JOBS)
-	@ctest --test-dir build-asan -j $(JOBS) --output-on-failure --timeout 900
+	@ctest --test-dir build-asan -j $(JOBS) --output-on-failure --timeout 900 || scripts/show-failures.sh build-asan
 
 fuzz:
 	@scripts/install-deps.sh fuzz

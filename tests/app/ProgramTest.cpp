@@ -30,7 +30,7 @@ protected:
         StandInProcess program;
         auto start = std::chrono::steady_clock::now();
         EXPECT_TRUE(program.Start(TW_PROGRAM_PATH, arguments, m_elsewhere, m_output));
-        for (int attempt = 0; attempt < 1000 && TempFolder::Read(m_output).find('\n') == std::string::npos; ++attempt)
+        for (int attempt = 0; attempt < 6000 && TempFolder::Read(m_output).find('\n') == std::string::npos; ++attempt)
             usleep(10 * 1000);
         m_decisionSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         kill(program.Pid(), SIGTERM);

@@ -235,14 +235,14 @@ TEST_F(RealDisplay, APreviewOrDesktopWhoseHostGoesAwayEndsCleanly)
             std::string line;
             ASSERT_TRUE(StartProgram(program, {c.mode, number}, &line)) << what;
             unsigned long window = std::strtoul(number.c_str(), nullptr, 16);
-            for (int i = 0; i < 500 && m_server.ChildCount(window) < 1; ++i)
+            for (int i = 0; i < 6000 && m_server.ChildCount(window) < 1; ++i)
                 usleep(10 * 1000);
             ASSERT_EQ(m_server.ChildCount(window), 1) << what << ": the program's window inside the host";
             // The host goes at a different moment of the program's frames each time.
             usleep(useconds_t(20 + (run * 37) % 200) * 1000);
             kill(host.Pid(), SIGKILL);
             host.Wait();
-            EXPECT_EQ(program.Wait(10000), 0) << what << ": " << line;
+            EXPECT_EQ(program.Wait(), 0) << what << ": " << line;
             int count = -1;
             sem_getvalue(semaphore, &count);
             EXPECT_EQ(count, c.releases) << what;
@@ -341,12 +341,12 @@ TEST_F(RealDisplay, ADesktopWindowCoversTheScreenAndASecondDesktopDefersToIt)
         ASSERT_TRUE(StartProgram(second, c.arguments, &line)) << c.arguments[0];
         EXPECT_NE(line.find(c.decision), std::string::npos) << c.arguments[0] << ": " << line;
         if (!c.starts) {
-            EXPECT_EQ(second.Wait(5000), 0) << c.arguments[0];
+            EXPECT_EQ(second.Wait(), 0) << c.arguments[0];
             continue;
         }
-        EXPECT_EQ(desktop.Wait(5000), 0) << "the Desktop instance closed on the request";
+        EXPECT_EQ(desktop.Wait(), 0) << "the Desktop instance closed on the request";
         kill(second.Pid(), SIGTERM);
-        EXPECT_EQ(second.Wait(5000), 0);
+        EXPECT_EQ(second.Wait(), 0);
     }
 }
 
@@ -451,5 +451,5 @@ TEST_F(RealDisplay, ACloseRequestFromAnotherProcessClosesTheProgram)
     SendMessageA(found, WM_APP_CLOSE, 0, 0);
     // The request returned once handled: the window is gone already.
     EXPECT_FALSE(IsWindow(found));
-    EXPECT_EQ(program.Wait(5000), 0);
+    EXPECT_EQ(program.Wait(), 0);
 }

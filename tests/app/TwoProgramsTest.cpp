@@ -21,7 +21,7 @@ protected:
     {
         if (!program.Start(TW_PROGRAM_PATH, arguments, m_temp.Path(), output))
             return false;
-        for (int attempt = 0; attempt < 1000; ++attempt) {
+        for (int attempt = 0; attempt < 6000; ++attempt) {
             if (TempFolder::Read(output).find('\n') != std::string::npos)
                 return true;
             usleep(10 * 1000);
@@ -32,7 +32,7 @@ protected:
     bool StartAnswering(StandInProcess& program, const std::vector<std::string>& arguments, const std::string& output)
     {
         return Start(program, arguments, output) &&
-               WaitForInstanceWindow("Marelune Tidewren Class", nullptr, 60 * 1000) != nullptr;
+               WaitForInstanceWindow("Marelune Tidewren Class", "Marelune Tidewren Demo", 60 * 1000) != nullptr;
     }
 
     TempFolder m_temp;

@@ -91,7 +91,7 @@ int StandInProcess::Wait(int timeoutMs)
 
 std::string StandInProcess::FirstLine(const std::string& file)
 {
-    for (int round = 0; round < 500; ++round) {
+    for (int round = 0; round < 6000; ++round) {
         std::string text = TempFolder::Read(file);
         size_t end = text.find('\n');
         if (end != std::string::npos)

@@ -29,7 +29,7 @@ public:
     int Wait();
     int Wait(int timeoutMs);
     // The first line the process wrote into the file (without its newline), once it is there; empty when
-    // the process ended or a few seconds passed without one.
+    // the process ended or a minute passed without one.
     std::string FirstLine(const std::string& file);
     pid_t Pid() const { return m_pid; }
 
