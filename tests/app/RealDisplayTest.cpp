@@ -338,7 +338,9 @@ TEST_F(RealDisplay, ADesktopWindowCoversTheScreenAndASecondDesktopDefersToIt)
     };
     for (const Case& c : cases) {
         StandInProcess second;
-        ASSERT_TRUE(StartProgram(second, c.arguments, &line)) << c.arguments[0];
+        ASSERT_TRUE(StartWhileAnotherRuns(
+            second, [&](std::string* start) { return StartProgram(second, c.arguments, start); }, &line))
+            << c.arguments[0];
         EXPECT_NE(line.find(c.decision), std::string::npos) << c.arguments[0] << ": " << line;
         if (!c.starts) {
             EXPECT_EQ(second.Wait(), 0) << c.arguments[0];

@@ -35,6 +35,20 @@ protected:
                WaitForInstanceWindow("Marelune Tidewren Class", "Marelune Tidewren Demo", 60 * 1000) != nullptr;
     }
 
+    // Starts the second program beside the first, which answers: the second's start-up line.
+    std::string StartSecond(StandInProcess& program, const std::vector<std::string>& arguments)
+    {
+        std::string line;
+        EXPECT_TRUE(StartWhileAnotherRuns(
+            program,
+            [&](std::string* start) {
+                *start = Start(program, arguments, m_secondOutput) ? TempFolder::Read(m_secondOutput) : "";
+                return !start->empty();
+            },
+            &line));
+        return line;
+    }
+
     TempFolder m_temp;
     PrivateRuntimeFolder m_runtime{m_temp.Path()};
     std::string m_home = m_temp / "home";
@@ -49,7 +63,7 @@ TEST_F(TwoPrograms, ASecondProgramBringsTheFirstForwardAndEnds)
     StandInProcess first;
     ASSERT_TRUE(StartAnswering(first, {"/S"}, m_firstOutput));
     StandInProcess second;
-    ASSERT_TRUE(Start(second, {"/S"}, m_secondOutput));
+    StartSecond(second, {"/S"});
     EXPECT_EQ(second.Wait(), 0);
     EXPECT_EQ(TempFolder::Read(m_secondOutput),
               "Tidewren: run mode Program, brought the running Program window forward; not starting\n");
@@ -62,9 +76,8 @@ TEST_F(TwoPrograms, ADesktopInstanceClosesARunningProgramWindow)
     StandInProcess program;
     ASSERT_TRUE(StartAnswering(program, {"/S"}, m_firstOutput));
     StandInProcess desktop;
-    ASSERT_TRUE(Start(desktop, {"/d", "17"}, m_secondOutput));
-    EXPECT_NE(TempFolder::Read(m_secondOutput).find(", asked the running Program window to close\n"), std::string::npos)
-        << TempFolder::Read(m_secondOutput);
+    const std::string line = StartSecond(desktop, {"/d", "17"});
+    EXPECT_NE(line.find(", asked the running Program window to close\n"), std::string::npos) << line;
     // The Program window closed on the request and its loop ended by itself.
     EXPECT_EQ(program.Wait(), 0);
     kill(desktop.Pid(), SIGTERM);

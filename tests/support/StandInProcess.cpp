@@ -124,6 +124,20 @@ ScopedVariable::~ScopedVariable()
         unsetenv(m_name);
 }
 
+bool StartWhileAnotherRuns(StandInProcess& program, const std::function<bool(std::string* line)>& start,
+                           std::string* line)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (!start(line))
+            return false;
+        if (line->find("no other instance running") == std::string::npos)
+            return true;
+        kill(program.Pid(), SIGTERM);
+        program.Wait();
+    }
+    return true;
+}
+
 bool HasLine(const std::string& text, const std::string& line)
 {
     size_t start = 0;

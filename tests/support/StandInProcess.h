@@ -64,5 +64,11 @@ HWND WaitForWindow(const std::function<HWND()>& find, int timeoutMs);
 // The same for a top-level window of that class and title.
 HWND WaitForInstanceWindow(const char* className, const char* title, int timeoutMs);
 
+// Starts program through start (true once the start-up line is in *line) while the test knows another
+// instance runs. One too busy to answer within a start's short wait (a loaded machine under the sanitizers
+// gets there) counts as absent; a start whose line says it found none is ended and made again, a few times.
+bool StartWhileAnotherRuns(StandInProcess& program, const std::function<bool(std::string* line)>& start,
+                           std::string* line);
+
 // Whether text holds line as one whole line.
 bool HasLine(const std::string& text, const std::string& line);
