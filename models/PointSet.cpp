@@ -84,6 +84,8 @@ bool PointSet::Read(DataStream& stream, uint32_t vertexCount)
         ok = ok && v < vertexCount;
     uint16_t frameCount = 0;
     ok = ok && in.Value(frameCount) && in.Fits(uint64_t(frameCount) * PointCount(), sizeof(D3DXVECTOR3));
+    // Frames of no points take no bytes, so the count alone can be large: one buffer for all of them.
+    ok = ok && frames.Reserve(frameCount);
     for (uint16_t f = 0; ok && f < frameCount; ++f) {
         auto frame = std::make_unique<DynArray<D3DXVECTOR3>>();
         ok = frame->Reserve(PointCount()) && in.Bytes(frame->items, uint64_t(PointCount()) * sizeof(D3DXVECTOR3));
@@ -116,6 +118,7 @@ void PointSet::CopyFrom(const PointSet& other)
     SetName(other.name);
     vertexIndices = other.vertexIndices;
     verticesPerPoint = other.verticesPerPoint;
+    frames.Reserve(uint32_t(other.frames.count));
     for (const DynArray<D3DXVECTOR3>* frame : other.frames) {
         auto copy = std::make_unique<DynArray<D3DXVECTOR3>>(*frame);
         if (frames.Add(copy.get()))
