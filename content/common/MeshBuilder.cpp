@@ -168,6 +168,17 @@ AxisBox MeshBuilder::Bounds(float pad) const
     return box;
 }
 
+MeshSubset BuiltSubset::Record() const
+{
+    MeshSubset subset{};
+    subset.materialIndex = uint32_t(material);
+    subset.firstIndex = firstIndex;
+    subset.triangleCount = triangleCount;
+    subset.minVertex = minVertex;
+    subset.vertexCount = vertexCount;
+    return subset;
+}
+
 bool MeshBuilder::Finish(std::vector<BuiltVertex>& vertices, std::vector<uint16_t>& indices,
                          std::vector<BuiltSubset>& subsets) const
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/AxisBox.h"
+#include "models/MeshMaterial.h"
 #include "platform/d3dx9/d3dx9math.h"
 
 #include <cstdint>
@@ -23,6 +24,9 @@ struct BuiltSubset {
     uint32_t triangleCount;
     uint32_t minVertex;
     uint32_t vertexCount;
+
+    // As a model's subset record.
+    MeshSubset Record() const;
 };
 
 class MeshBuilder {

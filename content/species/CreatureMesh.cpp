@@ -103,15 +103,8 @@ bool FillCreatureNode(ModelNode& root, const MeshBuilder& mesh, const std::strin
         out[i] = {vertices[i].position, 0, {0, 0, 0, 0}, vertices[i].normal, vertices[i].u, vertices[i].v};
         bones(i, out[i]);
     }
-    for (const BuiltSubset& s : subsets) {
-        MeshSubset subset{};
-        subset.materialIndex = uint32_t(s.material);
-        subset.firstIndex = s.firstIndex;
-        subset.triangleCount = s.triangleCount;
-        subset.minVertex = s.minVertex;
-        subset.vertexCount = s.vertexCount;
-        root.subsets.push_back(subset);
-    }
+    for (const BuiltSubset& s : subsets)
+        root.subsets.push_back(s.Record());
     for (int m : {kBodyMaterial, kFinsMaterial}) {
         MeshMaterial material{};
         material.material.Diffuse = material.material.Ambient = {1, 1, 1, 1};

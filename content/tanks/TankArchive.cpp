@@ -55,13 +55,7 @@ Blob* ModelArchive(const TankDesign& design, const DesignModel& model, std::stri
             error = model.name + ": a subset without its material";
             return nullptr;
         }
-        MeshSubset subset{};
-        subset.materialIndex = uint32_t(s.material);
-        subset.firstIndex = s.firstIndex;
-        subset.triangleCount = s.triangleCount;
-        subset.minVertex = s.minVertex;
-        subset.vertexCount = s.vertexCount;
-        root.subsets.push_back(subset);
+        root.subsets.push_back(s.Record());
     }
     root.pointSets = model.pointSets.get();
     root.partControllers = model.controllers;
