@@ -1,5 +1,6 @@
 #include "content/common/HeadlessDevice.h"
 
+#include "platform/d3d9/test_hooks.h"
 #include "render/DeviceCaps.h"
 #include "render/SharedEffect.h"
 #include "render/TextureCache.h"
@@ -29,16 +30,7 @@ bool HeadlessDevice::Open(const std::string& programFolder, int width, int heigh
 {
     m_savedBase.Set(g_BaseFolder.path);
     m_d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = UINT(width);
-    p.BackBufferHeight = UINT(height);
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = TRUE;
-    p.EnableAutoDepthStencil = TRUE;
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    D3DPRESENT_PARAMETERS p = tw::d3d9::HeadlessParameters(UINT(width), UINT(height));
     if (!m_d3d || FAILED(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &m_device))) {
         error = "no headless device";
         return false;

@@ -14,6 +14,21 @@ namespace tw::d3d9 {
 
 void ForceDeviceLost(IDirect3DDevice9* device) { AsDevice(device)->ForceLost(); }
 
+D3DPRESENT_PARAMETERS HeadlessParameters(UINT width, UINT height)
+{
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = width;
+    p.BackBufferHeight = height;
+    p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    p.BackBufferCount = 1;
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    p.Windowed = TRUE;
+    p.EnableAutoDepthStencil = TRUE;
+    p.AutoDepthStencilFormat = D3DFMT_D24S8;
+    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    return p;
+}
+
 bool ReadBackBuffer(IDirect3DDevice9* device, std::vector<uint32_t>& pixels, UINT& width, UINT& height)
 {
     return AsDevice(device)->ReadBack(pixels, width, height);

@@ -13,6 +13,9 @@ namespace tw::d3d9 {
 // The next TestCooperativeLevel answers D3DERR_DEVICELOST, later ones D3DERR_DEVICENOTRESET until a
 // Reset succeeds.
 void ForceDeviceLost(IDirect3DDevice9* device);
+// For a device that draws off screen: a windowed X8R8G8B8 back buffer of that size with a D24S8 depth
+// buffer, presented at once.
+D3DPRESENT_PARAMETERS HeadlessParameters(UINT width, UINT height);
 // The back buffer as A8R8G8B8 pixels, rows top-down.
 bool ReadBackBuffer(IDirect3DDevice9* device, std::vector<uint32_t>& pixels, UINT& width, UINT& height);
 uint64_t DrawCallCount(IDirect3DDevice9* device);

@@ -6,21 +6,6 @@
 
 namespace tw::test {
 
-D3DPRESENT_PARAMETERS HeadlessParameters(UINT width, UINT height)
-{
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = width;
-    p.BackBufferHeight = height;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = TRUE;
-    p.EnableAutoDepthStencil = TRUE;
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    return p;
-}
-
 D3DPRESENT_PARAMETERS DeviceFixture::Parameters() const { return HeadlessParameters(kWidth, kHeight); }
 
 void DeviceFixture::SetUp()

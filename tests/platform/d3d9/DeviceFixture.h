@@ -17,8 +17,7 @@ struct ScreenVertex {
 };
 constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
-// A windowed X8R8G8B8 back buffer of the given size with a D24S8 depth buffer, presented at once.
-D3DPRESENT_PARAMETERS HeadlessParameters(UINT width, UINT height);
+using tw::d3d9::HeadlessParameters;
 
 class DeviceFixture : public ::testing::Test {
 protected:
