@@ -44,14 +44,8 @@ protected:
         // A larger device in place of the fixture's, with the effects loaded on it.
         fishEffect_.Release();
         g_SharedEffect.Release();
-        g_TextureCache.OnDestroyDevice();
-        const D3DPRESENT_PARAMETERS p = HeadlessParameters(W, H);
-        D3DPRESENT_PARAMETERS parameters = p;
-        ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, &scene_),
-                  D3D_OK);
-        UseDevice(scene_);
-        entry_.device = scene_;
-        g_TextureCache.OnCreateDevice();
+        scene_ = OpenPictureDevice(W, H, entry_);
+        ASSERT_NE(scene_, nullptr);
         ASSERT_TRUE(LoadShared());
         ASSERT_TRUE(LoadModelEffect(fishEffect_, "ANFish", GetParam().bump, 0));
 
@@ -79,18 +73,7 @@ protected:
         fishEffect_.Release();
         g_SharedEffect.Release();
         g_MeshCache.DeleteAll();
-        g_TextureCache.OnDestroyDevice();
-        if (scene_) {
-            for (DWORD stage = 0; stage < 3; ++stage)
-                scene_->SetTexture(stage, nullptr);
-            scene_->SetStreamSource(0, nullptr, 0, 0);
-            scene_->SetIndices(nullptr);
-            scene_->SetVertexDeclaration(nullptr);
-            EXPECT_EQ(scene_->Release(), 0u) << "a test leaked a device object";
-        }
-        entry_.device = device_;
-        UseDevice(device_);
-        g_TextureCache.OnCreateDevice();
+        ClosePictureDevice(scene_, entry_);
         g_FrameTimer.frameTime = 0.0;
         FishFixture::TearDown();
     }

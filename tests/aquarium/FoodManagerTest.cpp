@@ -256,13 +256,8 @@ protected:
     void SetUp() override
     {
         WaterFixture::SetUp();
-        g_TextureCache.OnDestroyDevice();
-        D3DPRESENT_PARAMETERS p = HeadlessParameters(W, H);
-        ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &scene_),
-                  D3D_OK);
-        UseDevice(scene_);
-        entry_.device = scene_;
-        g_TextureCache.OnCreateDevice();
+        scene_ = OpenPictureDevice(W, H, entry_);
+        ASSERT_NE(scene_, nullptr);
         PackFile archive;
         ASSERT_TRUE(archive.Open((std::string(TW_PROGRAM_DIR) + "/System.vmf").c_str(), PackFile::File, nullptr, true));
         food_.texture = g_TextureCache.LoadFromArchive(&archive, "Food.dds", 0, -1);
@@ -280,15 +275,7 @@ protected:
     {
         food_.InvalidateDeviceObjects();
         food_.ReleaseBuffers();
-        g_TextureCache.OnDestroyDevice();
-        if (scene_) {
-            scene_->SetTexture(0, nullptr);
-            scene_->SetStreamSource(0, nullptr, 0, 0);
-            EXPECT_EQ(scene_->Release(), 0u) << "a test leaked a device object";
-        }
-        entry_.device = device_;
-        UseDevice(device_);
-        g_TextureCache.OnCreateDevice();
+        ClosePictureDevice(scene_, entry_);
         WaterFixture::TearDown();
     }
 

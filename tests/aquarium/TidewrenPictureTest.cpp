@@ -51,14 +51,9 @@ protected:
             folder_.Write(std::string("Shader/") + effect,
                           TempFolder::Read(std::string(TW_PROGRAM_DIR) + "/Shader/" + effect));
         folder_.Write("System.vmf", TempFolder::Read(std::string(TW_PROGRAM_DIR) + "/System.vmf"));
-        g_TextureCache.OnDestroyDevice();
         tw::d3d9::SetReportedShaderLevel(GetParam().level);
-        D3DPRESENT_PARAMETERS p = HeadlessParameters(W, H);
-        ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &scene_),
-                  D3D_OK);
-        UseDevice(scene_);
-        entry_.device = scene_;
-        g_TextureCache.OnCreateDevice();
+        scene_ = OpenPictureDevice(W, H, entry_);
+        ASSERT_NE(scene_, nullptr);
         ASSERT_TRUE(LoadShared());
         ASSERT_TRUE(LoadModelEffect(effect_, "TWren", GetParam().bump, 0));
 
@@ -89,18 +84,7 @@ protected:
         water_.DeleteDeviceObjects();
         effect_.Release();
         g_SharedEffect.Release();
-        g_TextureCache.OnDestroyDevice();
-        if (scene_) {
-            scene_->SetTexture(0, nullptr);
-            scene_->SetTexture(1, nullptr);
-            scene_->SetStreamSource(0, nullptr, 0, 0);
-            scene_->SetIndices(nullptr);
-            scene_->SetVertexDeclaration(nullptr);
-            EXPECT_EQ(scene_->Release(), 0u) << "a test leaked a device object";
-        }
-        entry_.device = device_;
-        UseDevice(device_);
-        g_TextureCache.OnCreateDevice();
+        ClosePictureDevice(scene_, entry_);
         g_TankParams = savedParams_;
         g_FrameTimer.frameTime = 0.0;
     }

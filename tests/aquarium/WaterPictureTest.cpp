@@ -50,16 +50,9 @@ protected:
         g_TankParams.causticFrameRate = 15.f;
 
         // A 16:9 device at the shader level of the case, in place of the fixture's small one.
-        g_TextureCache.OnDestroyDevice();
         tw::d3d9::SetReportedShaderLevel(GetParam());
-        D3DPRESENT_PARAMETERS p = Parameters();
-        p.BackBufferWidth = W;
-        p.BackBufferHeight = H;
-        ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &scene_),
-                  D3D_OK);
-        UseDevice(scene_);
-        entry_.device = scene_;
-        g_TextureCache.OnCreateDevice();
+        scene_ = OpenPictureDevice(W, H, entry_);
+        ASSERT_NE(scene_, nullptr);
 
         ASSERT_TRUE(LoadShared());
         ASSERT_TRUE(LoadModelEffect(model_, "ANModel", false, 0));
@@ -99,16 +92,7 @@ protected:
         if (sand_)
             sand_->Release();
         g_SharedEffect.Release();
-        g_TextureCache.OnDestroyDevice();
-        if (scene_) {
-            scene_->SetTexture(0, nullptr);
-            scene_->SetTexture(1, nullptr);
-            scene_->SetStreamSource(0, nullptr, 0, 0);
-            EXPECT_EQ(scene_->Release(), 0u) << "a test leaked a device object";
-        }
-        entry_.device = device_;
-        UseDevice(device_);
-        g_TextureCache.OnCreateDevice();
+        ClosePictureDevice(scene_, entry_);
         g_TankParams = saved_;
         g_FrameTimer.frameTime = 0.0;
         WaterFixture::TearDown();

@@ -4,6 +4,7 @@
 #include "render/DeviceCaps.h"
 #include "render/LightHelpers.h"
 #include "render/SharedEffect.h"
+#include "render/TextureCache.h"
 
 namespace tw::test {
 
@@ -54,6 +55,38 @@ IDirect3DDevice9* EffectFixture::DeviceAtLevel(int level)
     if (FAILED(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device)))
         return nullptr;
     return device;
+}
+
+IDirect3DDevice9* EffectFixture::OpenPictureDevice(UINT width, UINT height, DXDeviceEntry& entry)
+{
+    g_TextureCache.OnDestroyDevice();
+    D3DPRESENT_PARAMETERS p = HeadlessParameters(width, height);
+    IDirect3DDevice9* picture = nullptr;
+    if (FAILED(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &picture))) {
+        g_TextureCache.OnCreateDevice();
+        return nullptr;
+    }
+    UseDevice(picture);
+    entry.device = picture;
+    g_TextureCache.OnCreateDevice();
+    return picture;
+}
+
+void EffectFixture::ClosePictureDevice(IDirect3DDevice9*& picture, DXDeviceEntry& entry)
+{
+    g_TextureCache.OnDestroyDevice();
+    if (picture) {
+        for (DWORD stage = 0; stage < 8; ++stage)
+            picture->SetTexture(stage, nullptr);
+        picture->SetStreamSource(0, nullptr, 0, 0);
+        picture->SetIndices(nullptr);
+        picture->SetVertexDeclaration(nullptr);
+        EXPECT_EQ(picture->Release(), 0u) << "a test leaked a device object";
+        picture = nullptr;
+    }
+    entry.device = device_;
+    UseDevice(device_);
+    g_TextureCache.OnCreateDevice();
 }
 
 void EffectFixture::SetScene(const D3DXVECTOR3& eye, const D3DXVECTOR3& at, float fov, const D3DXMATRIX& world)

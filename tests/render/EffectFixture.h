@@ -4,6 +4,7 @@
 
 #include "core/PathString.h"
 #include "platform/d3dx9/d3dx9math.h"
+#include "render/DXDeviceList.h"
 #include "tests/platform/d3d9/DeviceFixture.h"
 #include "tests/support/TempFolder.h"
 
@@ -21,6 +22,12 @@ protected:
     // A second device whose caps report the shader level (null on failure).
     IDirect3DDevice9* DeviceAtLevel(int level);
     bool LoadShared();
+    // A device of that size for a picture, in place of the fixture's small one: current, the device of
+    // entry, with the texture cache's tables moved onto it. Null when it cannot be made.
+    IDirect3DDevice9* OpenPictureDevice(UINT width, UINT height, DXDeviceEntry& entry);
+    // Lets it go once its owners released what they made on it (a reference left fails the test), and
+    // puts the fixture's device back in its place.
+    void ClosePictureDevice(IDirect3DDevice9*& picture, DXDeviceEntry& entry);
     // The shared effect's camera from eye towards at (y up) with the vertical field of view, the model
     // matrix world, and a warm directional light from above.
     static void SetScene(const D3DXVECTOR3& eye, const D3DXVECTOR3& at, float fov, const D3DXMATRIX& world);
